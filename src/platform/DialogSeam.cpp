@@ -1,0 +1,195 @@
+#include "DialogSeam.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace plat {
+
+namespace {
+DialogHandler& handlerSlot()
+{
+    static DialogHandler handler;
+    return handler;
+}
+
+DialogAnswer ask(const DialogRequest& request)
+{
+    return handlerSlot()(request);
+}
+
+bool scripted() { return static_cast<bool>(handlerSlot()); }
+
+int realMessageBox(QWidget* owner, const QString& caption, const QString& text, unsigned flags)
+{
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    switch (flags & mb::IconMask) {
+    case mb::IconStop: box.setIcon(QMessageBox::Critical); break;
+    case mb::IconQuestion: box.setIcon(QMessageBox::Question); break;
+    case mb::IconExclamation: box.setIcon(QMessageBox::Warning); break;
+    case mb::IconInformation: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct B { QMessageBox::StandardButton button; int id; };
+    std::vector<B> buttons;
+    switch (flags & mb::ButtonMask) {
+    case mb::OkCancel: buttons = {{QMessageBox::Ok, mb::IdOk}, {QMessageBox::Cancel, mb::IdCancel}}; break;
+    case mb::AbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, mb::IdAbort}, {QMessageBox::Retry, mb::IdRetry}, {QMessageBox::Ignore, mb::IdIgnore}};
+        break;
+    case mb::YesNoCancel:
+        buttons = {{QMessageBox::Yes, mb::IdYes}, {QMessageBox::No, mb::IdNo}, {QMessageBox::Cancel, mb::IdCancel}};
+        break;
+    case mb::YesNo: buttons = {{QMessageBox::Yes, mb::IdYes}, {QMessageBox::No, mb::IdNo}}; break;
+    case mb::RetryCancel: buttons = {{QMessageBox::Retry, mb::IdRetry}, {QMessageBox::Cancel, mb::IdCancel}}; break;
+    default: buttons = {{QMessageBox::Ok, mb::IdOk}}; break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const B& b : buttons) set |= b.button;
+    if (flags & mb::Help) set |= QMessageBox::Help;
+    box.setStandardButtons(set);
+    box.setDefaultButton(buttons.front().button);
+    const int pressed = box.exec();
+    for (const B& b : buttons)
+        if (pressed == b.button) return b.id;
+    // Closed with the window's close box: Windows answers Cancel where there
+    // is one, else the only button.
+    for (const B& b : buttons)
+        if (b.id == mb::IdCancel) return mb::IdCancel;
+    return buttons.size() == 1 ? buttons.front().id : mb::IdCancel;
+}
+} // namespace
+
+const char* dialogKindName(DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::Message: return "message box";
+    case DialogKind::Modal: return "modal dialog";
+    case DialogKind::OpenFile: return "open-file dialog";
+    case DialogKind::SaveFile: return "save-file dialog";
+    case DialogKind::Color: return "colour dialog";
+    case DialogKind::Menu: return "popup menu";
+    case DialogKind::Url: return "web link";
+    }
+    return "dialog";
+}
+
+DialogHandler setDialogHandler(DialogHandler handler)
+{
+    DialogHandler previous = std::move(handlerSlot());
+    handlerSlot() = std::move(handler);
+    return previous;
+}
+
+int messageBox(QWidget* owner, const QString& caption, const QString& text, unsigned flags)
+{
+    if (scripted()) {
+        DialogRequest r;
+        r.kind = DialogKind::Message;
+        r.title = caption;
+        r.text = text;
+        r.flags = flags;
+        return ask(r).result;
+    }
+    return realMessageBox(owner, caption, text, flags);
+}
+
+int execModal(QDialog* dialog)
+{
+    if (!dialog) return QDialog::Rejected;
+    if (scripted()) {
+        DialogRequest r;
+        r.kind = DialogKind::Modal;
+        r.title = dialog->windowTitle();
+        r.widget = dialog;
+        return ask(r).result;
+    }
+    return dialog->exec();
+}
+
+QString getOpenFileName(QWidget* owner, const QString& caption, const QString& directory,
+                        const QString& filter)
+{
+    if (scripted()) {
+        DialogRequest r;
+        r.kind = DialogKind::OpenFile;
+        r.title = caption;
+        r.directory = directory;
+        r.filter = filter;
+        return ask(r).text;
+    }
+    return QFileDialog::getOpenFileName(owner, caption, directory, filter);
+}
+
+QString getSaveFileName(QWidget* owner, const QString& caption, const QString& directory,
+                        const QString& filter)
+{
+    if (scripted()) {
+        DialogRequest r;
+        r.kind = DialogKind::SaveFile;
+        r.title = caption;
+        r.directory = directory;
+        r.filter = filter;
+        return ask(r).text;
+    }
+    return QFileDialog::getSaveFileName(owner, caption, directory, filter);
+}
+
+QColor getColor(QWidget* owner, const QColor& initial)
+{
+    if (scripted()) {
+        DialogRequest r;
+        r.kind = DialogKind::Color;
+        r.color = initial;
+        return ask(r).color;
+    }
+    return QColorDialog::getColor(initial, owner);
+}
+
+QAction* execMenu(QMenu* menu, const QPoint& globalPos)
+{
+    if (!menu) return nullptr;
+    if (scripted()) {
+        DialogRequest r;
+        r.kind = DialogKind::Menu;
+        r.title = menu->title();
+        r.widget = menu;
+        r.pos = globalPos;
+        return ask(r).action;
+    }
+    return menu->exec(globalPos);
+}
+
+bool openUrl(const QUrl& url)
+{
+    if (scripted()) {
+        DialogRequest r;
+        r.kind = DialogKind::Url;
+        r.url = url;
+        return ask(r).result != 0;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+QString anyCaseFilter(const QString& description, const QString& extension)
+{
+    // Match every letter-case spelling of the extension: "*.[qQ][vV][dD]".
+    QString pattern = QStringLiteral("*.");
+    for (QChar c : extension) {
+        if (c.isLetter())
+            pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+} // namespace plat

@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file reading and atomic writing, and the program's configuration
+// folder.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace plat {
+
+// Reads a whole regular file; nullopt when it cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);
+
+// Writes data to path through a temporary file and a rename, so a failed or
+// interrupted write leaves the old file whole.
+bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// $XDG_CONFIG_HOME/velmora3 (default ~/.config/velmora3), created when
+// missing. Holds VLM3.ini and PATTERN.ini.
+QString configDir();
+// configDir() + "/" + fileName.
+QString configFilePath(const QString& fileName);
+
+} // namespace plat

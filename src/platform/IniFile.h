@@ -1,0 +1,79 @@
+#pragma once
+// The program's INI reader and writer (the memory INI file of the design).
+//
+// Sections and keys are kept in file order and looked up without regard to
+// ASCII case; keys and values are trimmed. CR, LF and CRLF line ends are read,
+// CRLF is written; the whole file is read and written at once, writing
+// atomically. Everything is stored as the file's bytes (CP932); the string
+// accessors convert to and from QString. Values never hold control
+// characters: the writers replace them by blanks, so outside text cannot add
+// keys or sections.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace plat {
+
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(QString path);
+
+    // Reads the file at path(); a missing or unreadable file gives an empty
+    // INI and returns false.
+    bool load();
+    // Replaces the content by the parsed bytes.
+    void loadFromBytes(const QByteArray& bytes);
+    // The content as file bytes (CRLF line ends).
+    QByteArray toBytes() const;
+    // Writes toBytes() to path() atomically. On failure returns false and
+    // fills *error with a readable reason.
+    bool save(QString* error = nullptr) const;
+
+    const QString& path() const { return path_; }
+    void setPath(const QString& p) { path_ = p; }
+
+    // Byte level. Section and key names are ASCII in every file the program
+    // uses; they are compared case-insensitively.
+    std::optional<QByteArray> rawValue(const QString& section, const QString& key) const;
+    void setRawValue(const QString& section, const QString& key, const QByteArray& value);
+
+    // String accessors (CP932 <-> QString, lossless for undecodable bytes).
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+    // Integer accessors: strict decimal within 32 bits, else def.
+    int readInteger(const QString& section, const QString& key, int def) const;
+    void writeInteger(const QString& section, const QString& key, long long value);
+
+    // Booleans are stored as "1" / "0"; any integer other than 0 reads true,
+    // a value that is not an integer reads def.
+    bool readBool(const QString& section, const QString& key, bool def) const;
+    void writeBool(const QString& section, const QString& key, bool value);
+
+    // Decimal numbers with '.' whatever the locale; def when not a number.
+    double readFloat(const QString& section, const QString& key, double def) const;
+    void writeFloat(const QString& section, const QString& key, double value);
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+    void eraseSection(const QString& section);
+    void deleteKey(const QString& section, const QString& key);
+    void clear();
+
+private:
+    struct Entry { QByteArray key; QByteArray value; };
+    struct Section { QByteArray name; std::vector<Entry> entries; };
+    Section* findSection(const QString& name);
+    const Section* findSection(const QString& name) const;
+
+    QString path_;
+    std::vector<Section> sections_;
+};
+
+} // namespace plat
