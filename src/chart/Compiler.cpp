@@ -31,14 +31,8 @@ void errorBox(const QString& text) { MsgBox(mkError, mbsOk, 0, 0, text); }
 void TCompiler::ResetMotion()
 {
     MotionLines.clear();
-    DataName = QStringLiteral("無題");
-    DataCtrl = 65535;
-}
-
-void TCompiler::SetDataName(const QString& name)
-{
-    DataName = name;
-    Hooks.setSheetCaption(QStringLiteral("EDIT ") + name);
+    Doc.DataName = DefaultDataName;
+    Doc.DataCtrl = DefaultDataCtrl;
 }
 
 bool TCompiler::CheckStartItem()

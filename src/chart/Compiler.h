@@ -15,8 +15,10 @@
 #include <vector>
 
 // What the compiler, the slot transfer and the bulk edits need of the main
-// window. Every member may stay unset: the call wrappers then do nothing (or
-// give an empty answer), so the chart core runs without any window.
+// window beyond the document's own hooks (canvas caption, status line, mouse
+// point, redraw: TChartDocument::Hooks). Every member may stay unset: the
+// call wrappers then do nothing (or give an empty answer), so the chart core
+// runs without any window.
 struct CompilerHooks {
     // The hex view "Qvd" (tab "LIST"): one row of text per motion line.
     std::function<void()> QvdClear;
@@ -25,10 +27,6 @@ struct CompilerHooks {
     // the sub-items (name, form, target or hex text, comment).
     std::function<void()> ListClear;
     std::function<void(const QStringList& columns)> ListAdd;
-    // Caption of the canvas tab "Sheet1".
-    std::function<void(const QString& caption)> SetSheetCaption;
-    // The status line.
-    std::function<void(const QString& text)> ShowStatus;
     // The 24 command texts of the channel table dialog in conversion mode,
     // channel 1 first (fewer entries count as empty texts).
     std::function<QStringList()> ConversionTexts;
@@ -37,8 +35,6 @@ struct CompilerHooks {
     void qvdAdd(const QString& row) const { if (QvdAdd) QvdAdd(row); }
     void listClear() const { if (ListClear) ListClear(); }
     void listAdd(const QStringList& columns) const { if (ListAdd) ListAdd(columns); }
-    void setSheetCaption(const QString& caption) const { if (SetSheetCaption) SetSheetCaption(caption); }
-    void showStatus(const QString& text) const { if (ShowStatus) ShowStatus(text); }
     QStringList conversionTexts() const { return ConversionTexts ? ConversionTexts() : QStringList{}; }
 };
 
@@ -68,10 +64,10 @@ public:
     // The listing text of the last successful compilation, rows ended by CR LF.
     QString Listing;
 
-    // Empties the program; the data name and control word take their defaults.
+    // Empties the program; the document's data name and control word take
+    // their defaults ("無題", 65535). The data name's setter is
+    // TChartDocument::SetDataName.
     void ResetMotion();
-    // Sets the data name and shows "EDIT " + name on the canvas tab.
-    void SetDataName(const QString& name);
 
     // Compiles the chart from its start item. False for an empty chart (no
     // message), no start item or a link error (message box); the previous
@@ -94,10 +90,6 @@ public:
     static QString QvdRow(int lineIndex, const TMotionLine& line, bool trailingBlank = false);
     // A listing row split at commas outside double quotes, the quotes removed.
     static QStringList ListingColumns(const QString& row);
-
-    // Data name and control word of the current chart.
-    QString DataName = QStringLiteral("無題");
-    int32_t DataCtrl = 65535;
 
 private:
     bool walkChain(int32_t item, std::vector<int32_t>& pending);

@@ -355,23 +355,17 @@ TEST(Compiler, LineLimitAndUnreachedItems)
     EXPECT_EQ(c.MotionLines.back(), line(0x01, 0xFFFF));
 }
 
-TEST(Compiler, DataNameAndReset)
+TEST(Compiler, ResetEmptiesTheProgramAndResetsTheDataName)
 {
     TChartDocument doc;
     TCompiler c(doc);
-    QString caption;
-    EXPECT_EQ(c.DataName, "無題");
-    EXPECT_EQ(c.DataCtrl, 65535);
-    c.SetDataName("歩行");  // no hook yet: nothing happens beyond the name
-    c.Hooks.SetSheetCaption = [&](const QString& s) { caption = s; };
-    c.SetDataName("歩行A");
-    EXPECT_EQ(caption, "EDIT 歩行A");
-    c.DataCtrl = 0x1234;
+    doc.DataName = "歩行";
+    doc.DataCtrl = 0x1234;
     c.MotionLines.push_back(line(1, 0));
     c.ResetMotion();
     EXPECT_TRUE(c.MotionLines.empty());
-    EXPECT_EQ(c.DataName, "無題");
-    EXPECT_EQ(c.DataCtrl, 65535);
+    EXPECT_EQ(doc.DataName, "無題");
+    EXPECT_EQ(doc.DataCtrl, 65535);
 }
 
 } // namespace
