@@ -1,6 +1,8 @@
 // velmora3: motion editor for the QVD servo controller board.
+#include "main/MainWindow.h"
+#include "main/ProgramForms.h"
+
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 
 namespace {
@@ -18,9 +20,13 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmora Part3"));
-    window.resize(650, 580);
-    window.show();
+    // The main window's closing ends the program, also while a modeless
+    // dialog is still shown.
+    app.setQuitOnLastWindowClosed(false);
+    QStringList args = app.arguments();
+    if (!args.isEmpty()) args.removeFirst();
+    TProgramForms forms(args);
+    QObject::connect(forms.mainWindow(), &TVelmora3::closed, &app, &QCoreApplication::quit);
+    forms.mainWindow()->show();
     return app.exec();
 }
