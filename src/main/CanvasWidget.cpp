@@ -74,12 +74,7 @@ void TCanvasWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void TCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    TMouseButton b;
-    if (!button(event, b)) return;
-    // Only the left button double-clicks in the editor's sense; a double
-    // right or middle press is just another press.
-    if (b == TMouseButton::mbLeft && onDblClick) onDblClick();
-    if (!onMouseDown) return;
-    const QPoint pos = event->position().toPoint();
-    onMouseDown(b, shiftState(event->modifiers(), event->buttons()) | ssDouble, pos.x(), pos.y());
+    // Qt has already delivered the second press; only the left button
+    // double-clicks in the editor's sense.
+    if (event->button() == Qt::LeftButton && onDblClick) onDblClick();
 }

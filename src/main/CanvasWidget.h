@@ -3,10 +3,9 @@
 // Qt's mouse events into the editor's press, move, release and double-click
 // calls with VCL-style shift states.
 //
-// Qt delivers a double-click as press, release, double-click, release; the
-// editor expects press, release, double-click, press (marked as double),
-// release. The double-click event is therefore handed on as the double-click
-// call followed by a press call.
+// Qt delivers a double-click as press, release, press, double-click,
+// release: the double-click call therefore comes after its own (second)
+// press, whose hit fields it acts on.
 
 #include <QImage>
 #include <QWidget>
