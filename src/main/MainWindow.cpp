@@ -8,12 +8,20 @@
 #include "main/Icons.h"
 #include "main/InfoDlg.h"
 #include "main/PlaceholderForms.h"
+#include "chart/ChartFile.h"
 #include "chart/MessageDialog.h"
+#include "chart/SettingsFile.h"
+#include "platform/Adapters.h"
+#include "serial/CommX.h"
 #include "platform/DialogSeam.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -129,7 +137,7 @@ void TVelmora3::buildControls()
 
     CommMenu = makeBar(this, "CommMenu", QStringLiteral("COMM"));
     Sync = makeCheck(CommMenu, "Sync", QStringLiteral("SYNC"), QStringLiteral("シンクロ"));
-    CommPort = new QComboBox(CommMenu);
+    CommPort = new plat::CloseUpComboBox(CommMenu);
     CommPort->setObjectName(QStringLiteral("CommPort"));
     CommPort->setToolTip(QStringLiteral("シリアルポート"));
     CommPort->setEditable(false);
@@ -193,10 +201,12 @@ void TVelmora3::buildControls()
     }
     SelectBtn->setChecked(true);
 
+    connect(OpenBtn, &QToolButton::clicked, this, &TVelmora3::OpenBtnClick);
+    connect(SaveBtn, &QToolButton::clicked, this, &TVelmora3::SaveBtnClick);
     connect(FormBtn, &QToolButton::clicked, this, &TVelmora3::FormBtnClick);
     connect(InfoBtn, &QToolButton::clicked, this, &TVelmora3::InfoBtnClick);
     connect(ExitBtn, &QToolButton::clicked, this, &TVelmora3::ExitBtnClick);
-    connect(CommPort, &QComboBox::activated, this, [this](int) { CommPortCloseUp(); });
+    connect(CommPort, &plat::CloseUpComboBox::closeUp, this, &TVelmora3::CommPortCloseUp);
 
     // Tabs: the canvas, the board lines and the (hidden) assembler listing.
     PageControl1 = new QTabWidget(this);
@@ -293,6 +303,16 @@ void TVelmora3::FormCreate(const QStringList& args)
     Compiler.Hooks.QvdAdd = [this](const QString& row) { new QTreeWidgetItem(Qvd, QStringList{row}); };
     Compiler.Hooks.ListClear = [this] { List->clear(); };
     Compiler.Hooks.ListAdd = [this](const QStringList& columns) { new QTreeWidgetItem(List, columns); };
+    CommX1 = std::make_unique<TCommX>();
+    CommX1->SetBitRate(115200);
+    CommX1->SetFlowCtrl(cfcNone);
+    CommX1->SetPortResolver([](int n) { return PortDevicePath(n); });
+
+    const TMainSettings settings = LoadSettings();
+    SetCommPortIndex(settings.CommPort);
+    GridSw->setChecked(settings.Grid);
+    SetGrid(settings.GridWidth, settings.GridHeight);
+
     Compiler.ResetMotion();
     setAcceptDrops(true);
     setWindowTitle(QStringLiteral("Velmora Part3"));
@@ -307,6 +327,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     RecvBuffer.clear();
     if (!args.isEmpty() && !args.first().isEmpty()) {
         Chart.ClearChart();
+        OpenFile(Chart, args.first());
     }
 }
 
@@ -376,6 +397,27 @@ void TVelmora3::SetCommPortIndex(int index)
 
 // ---- Handlers ----
 
+void TVelmora3::OpenBtnClick() { ::OpenBtnClick(Chart); }
+
+void TVelmora3::SaveBtnClick() { ::SaveBtnClick(Chart); }
+
+void TVelmora3::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TVelmora3::dropEvent(QDropEvent* event)
+{
+    // Regular local files only, by their full path.
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QFileInfo info(url.toLocalFile());
+        if (url.isLocalFile() && info.isFile()) paths << info.absoluteFilePath();
+    }
+    event->acceptProposedAction();
+    if (!paths.isEmpty()) WMDropFiles(Chart, paths);
+}
+
 void TVelmora3::FormBtnClick()
 {
     if (Forms.FormDlg) plat::execModal(Forms.FormDlg);
@@ -443,6 +485,15 @@ bool TVelmora3::FormClose()
 {
     if (MsgBox(mkQuestion, mbsYesNo, 0, 0, QStringLiteral("終了して構いませんでしょうか？")) != plat::mb::IdYes)
         return false;
+    CommX1->PurgeTrans();
+    CommX1->PurgeReceive();
+    CommX1->Close();
+    TMainSettings settings;
+    settings.CommPort = CommPort->currentIndex();
+    settings.Grid = GridSw->isChecked();
+    settings.GridWidth = GridW;
+    settings.GridHeight = GridH;
+    SaveSettings(settings);
     return true;
 }
 

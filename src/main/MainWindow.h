@@ -14,8 +14,13 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class TCommX;
+namespace plat {
+class CloseUpComboBox;
+}
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -70,7 +75,7 @@ public:
     QToolButton *HomeBtn = nullptr, *OptionBtn = nullptr, *AdBtn = nullptr, *ZVMBtn = nullptr,
                 *OptionMenu3 = nullptr, *TableBtn = nullptr;
     QCheckBox* Sync = nullptr;
-    QComboBox* CommPort = nullptr;
+    plat::CloseUpComboBox* CommPort = nullptr;
     QLineEdit* Edit2 = nullptr;
     QStatusBar* StaBar = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -82,6 +87,9 @@ public:
     QButtonGroup* ToolGroup = nullptr;
     // Filter of the open and save dialogs.
     QString DialogFilter;
+    // The serial component: 115200 baud, no flow control, the port device
+    // from the settings file's "Ports" section.
+    std::unique_ptr<TCommX> CommX1;
 
     // ---- Window ----
     void ShowStatus(const QString& text);
@@ -139,6 +147,8 @@ public:
     const QImage& CanvasImage() const;
 
     // ---- Handlers ----
+    void OpenBtnClick();
+    void SaveBtnClick();
     void FormBtnClick();
     void InfoBtnClick();
     void ExitBtnClick();
@@ -157,6 +167,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

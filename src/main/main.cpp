@@ -1,6 +1,6 @@
 // velmora3: motion editor for the QVD servo controller board.
-#include "main/MainWindow.h"
-#include "main/ProgramForms.h"
+#include "main/Program.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -20,13 +20,10 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication app(argc, argv);
-    // The main window's closing ends the program, also while a modeless
-    // dialog is still shown.
-    app.setQuitOnLastWindowClosed(false);
+    // Held for the life of the process; nothing releases it before the end.
+    static plat::SingleInstanceLock lock;
+    if (!TakeSingleInstance(lock)) return 1;
     QStringList args = app.arguments();
     if (!args.isEmpty()) args.removeFirst();
-    TProgramForms forms(args);
-    QObject::connect(forms.mainWindow(), &TVelmora3::closed, &app, &QCoreApplication::quit);
-    forms.mainWindow()->show();
-    return app.exec();
+    return RunProgram(app, args);
 }

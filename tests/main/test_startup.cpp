@@ -8,6 +8,7 @@
 #include "main/InfoDlg.h"
 #include "main/FormDlg.h"
 #include "main/PlaceholderForms.h"
+#include "platform/Adapters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
