@@ -1,38 +1,23 @@
 // The transmit and receive threads, seen through the tty layer: RTS around a
 // batch in the half-duplex modes, the blocks written, purges of a stalled
 // line, failed writes, and the order of line events.
-#include "PtyPeer.h"
+#include "SerialFixture.h"
 #include "WatchTty.h"
-#include "serial/CommX.h"
-
-#include <gtest/gtest.h>
 
 #include <QTimer>
 
-#include <chrono>
-#include <memory>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+using namespace serialtest;
 
-long long msBetween(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration_cast<milliseconds>(b - a).count();
-}
-
-class CommThreadsTest : public ::testing::Test {
+class CommThreadsTest : public PtyCommTest {
 protected:
     void SetUp() override
     {
-        comm = std::make_unique<TCommX>();
+        PtyCommTest::SetUp();
         comm->SetTtyIo(&tty);
-        comm->SetPortResolver([this](int) { return peer.path(); });
-        comm->SetFlowCtrl(cfcNone);
-        comm->SetTimeOutReceive(80);
     }
-    void TearDown() override { comm.reset(); }
 
     std::vector<WatchTty::Kind> kinds() const
     {
@@ -49,8 +34,6 @@ protected:
     }
 
     WatchTty tty;
-    PtyPeer peer;
-    std::unique_ptr<TCommX> comm;
 };
 
 TEST_F(CommThreadsTest, FiveThousandBytesGoOutInOrderAsBlocksOfBufLenTrans)
@@ -101,7 +84,8 @@ TEST_P(HalfDuplexTest, RtsTurnsOnceAroundABatchWithItsPauses)
 
 INSTANTIATE_TEST_SUITE_P(Modes, HalfDuplexTest,
                          ::testing::Values(HalfDuplexCase{cfcHalfHigh, WatchTty::RtsUp, WatchTty::RtsDown},
-                                           HalfDuplexCase{cfcHalfLow, WatchTty::RtsDown, WatchTty::RtsUp}));
+                                           HalfDuplexCase{cfcHalfLow, WatchTty::RtsDown, WatchTty::RtsUp}),
+                         [](const auto& info) { return std::string(info.param.mode == cfcHalfHigh ? "HalfHigh" : "HalfLow"); });
 
 TEST_F(CommThreadsTest, OtherModesNeverTouchRtsWhileSending)
 {

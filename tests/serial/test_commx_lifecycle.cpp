@@ -1,50 +1,18 @@
 // Life of the serial component: events while open, reads ended by a purge,
 // close or reopen, closing while the threads wait, reopening, changing the
 // port number, and a peer that hangs up.
-#include "PtyPeer.h"
-#include "serial/CommX.h"
-
-#include <gtest/gtest.h>
+#include "SerialFixture.h"
 
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
-#include <ctime>
 #include <functional>
-#include <memory>
 #include <thread>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long long msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-class CommXLifeTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        comm = std::make_unique<TCommX>();
-        comm->SetPortResolver([this](int) { return peer.path(); });
-        comm->SetBitRate(115200);
-        comm->SetFlowCtrl(cfcNone);
-        comm->SetTimeOutReceive(80);
-    }
-
-    PtyPeer peer;
-    std::unique_ptr<TCommX> comm;
-};
+using namespace serialtest;
+using CommXLifeTest = PtyCommTest;
 
 TEST_F(CommXLifeTest, OnReceiveOncePerArrivalNotForBytesLeftUnread)
 {

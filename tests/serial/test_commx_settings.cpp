@@ -1,16 +1,13 @@
 // Line settings: the flags word and XON/XOFF limits of the component's image,
 // what reaches the tty's termios, and the setters' errors.
-#include "PtyPeer.h"
-#include "serial/CommX.h"
+#include "SerialFixture.h"
 #include "serial/TtyIo.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
 #include <mutex>
 
 namespace {
+
+using namespace serialtest;
 
 speed_t speedOf(const PtyPeer& peer)
 {
@@ -18,29 +15,7 @@ speed_t speedOf(const PtyPeer& peer)
     return cfgetospeed(&t);
 }
 
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ECommError& e) {
-        return e.Message();
-    }
-    return {};
-}
-
-class CommXSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        comm = std::make_unique<TCommX>();
-        comm->SetPortResolver([this](int) { return peer.path(); });
-        comm->SetBitRate(115200);
-        comm->SetFlowCtrl(cfcNone);
-    }
-
-    PtyPeer peer;
-    std::unique_ptr<TCommX> comm;
-};
+using CommXSettingsTest = PtyCommTest;
 
 // A pseudo-terminal keeps 8 data bits whatever it is asked: this layer
 // records what the component asked for, hands the pty what it can take and
@@ -138,6 +113,12 @@ struct FlowCase {
     bool crtscts, xonxoff;
 };
 
+std::string modeName(TCommFlowCtrls mode)
+{
+    static const char* const names[] = {"RtsCts", "DtrDsr", "XonXoff", "HalfHigh", "HalfLow", "None"};
+    return names[mode];
+}
+
 class FlowCtrlTest : public CommXSettingsTest, public ::testing::WithParamInterface<FlowCase> {};
 
 TEST_P(FlowCtrlTest, FlagsWordAndTermiosPerMode)
@@ -160,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, FlowCtrlTest,
                                            FlowCase{cfcXonXoff, 0x1313, false, true},
                                            FlowCase{cfcHalfHigh, 0x0013, false, false},
                                            FlowCase{cfcHalfLow, 0x1013, false, false},
-                                           FlowCase{cfcNone, 0x1013, false, false}));
+                                           FlowCase{cfcNone, 0x1013, false, false}),
+                         [](const auto& info) { return modeName(info.param.mode); });
 
 TEST_F(CommXSettingsTest, DtrDsrHandshakeIsRefusedOnAnOpenPort)
 {
