@@ -207,3 +207,12 @@ TEST_F(CommThreadsTest, FailedReadReportsLineErrorsOnTheCallingThread)
 }
 
 }  // namespace
+
+// Qt is not built with ThreadSanitizer: the posted-event queue's locking is
+// invisible to it, so the hand-off's queued wake-up (allocated on a worker,
+// run on the user-interface thread) shows as a race inside Qt's dispatch.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt6Core.so\n"
+           "race:libglib-2.0.so\n";
+}
