@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
@@ -130,8 +131,8 @@ bool imageToTermios(const TCommDcb& d, struct termios& t)
 
 }  // namespace
 
-// The hidden window: a QObject on the user-interface thread that the worker
-// threads post their wake-ups to.
+// The hidden window: a QObject on the user-interface thread that receives
+// the worker threads' wake-ups.
 class TCommHandoffWindow : public QObject {
 public:
     using QObject::QObject;
@@ -145,6 +146,12 @@ TCustomCommX::TCustomCommX(QObject* owner) : QObject(owner), io_(&serial::TtyIo:
 {
     uiWakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     window_ = new TCommHandoffWindow(this);
+    if (uiWakeFd_ >= 0) {
+        // The workers' wake-up: a write to the eventfd, seen by the event
+        // loop of the user-interface thread (and by Read's poll).
+        auto* notifier = new QSocketNotifier(qintptr(uiWakeFd_), QSocketNotifier::Read, window_);
+        QObject::connect(notifier, &QSocketNotifier::activated, window_, [this] { ServeHandoffs(); });
+    }
 }
 
 TCustomCommX::~TCustomCommX()
@@ -550,9 +557,12 @@ bool TCustomCommX::HandOff(HandoffKind kind, int lparam)
     handoffs_.push_back(entry);
     lock.unlock();
 
-    eventfd_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(uiWakeFd_, &one, sizeof one);
-    QMetaObject::invokeMethod(window_, [this] { ServeHandoffs(); }, Qt::QueuedConnection);
+    if (uiWakeFd_ >= 0) {
+        eventfd_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(uiWakeFd_, &one, sizeof one);
+    } else {
+        QMetaObject::invokeMethod(window_, [this] { ServeHandoffs(); }, Qt::QueuedConnection);
+    }
 
     lock.lock();
     handoffCv_.wait(lock, [&] { return entry->done || dropHandoffs_; });
