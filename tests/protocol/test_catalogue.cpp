@@ -57,6 +57,9 @@ struct Case {
     std::function<void(BoardSim&)> setup = nullptr;
 };
 
+// Routines with no byte-string parameter to hand the reply back in.
+bool noByteString(uint8_t opcode) { return opcode == 0xF2 || opcode == 0xF4 || opcode == 0xF8; }
+
 void zvmMode(BoardSim& s) { s.setSystemWord(Copy::Working, 0x4000); }
 
 const QByteArray kName = QByteArray("SHOULDER-R") + QByteArray(22, '\0');
@@ -271,11 +274,15 @@ TEST(Catalogue, EveryCommand)
         const bool live = c.request[0] == char(0xFE) || c.request[0] == char(0xFB) || c.request[0] == char(0xE7);
         if (live) {
             EXPECT_TRUE(replies.empty() || replies.back().bytes.empty());
-        } else if (c.result) {
+        } else if (c.result && !noByteString(uint8_t(c.request[0]))) {
             ASSERT_FALSE(replies.empty());
             const QByteArray expected = c.reply ? c.reply(sim) : Q(replies.back().bytes);
             EXPECT_EQ(out.toHex(), expected.toHex());
         }
-        if (c.effect) EXPECT_TRUE(c.effect(sim)) << sim.dump();
+        if (c.effect) {
+            // A live command is carried out after the board logged it.
+            for (int i = 0; i < 200 && !c.effect(sim); ++i) f.pump(5ms);
+            EXPECT_TRUE(c.effect(sim)) << sim.dump();
+        }
     }
 }

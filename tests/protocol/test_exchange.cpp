@@ -4,6 +4,7 @@
 
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
+#include "protocol/SettingsCommands.h"
 #include "protocol/SlotHeaders.h"
 #include "protocol/SystemWord.h"
 #include "serial/CommX.h"
@@ -89,6 +90,7 @@ TEST_F(ExchangeTest, LiveCommandReadsNothing)
     f.sim().waitForCount(LogKind::Request, 1, 1000ms);
     ASSERT_EQ(requests(0xFE), 1u);
     EXPECT_EQ(ProtocolFixture::toQ(f.sim().requests(0xFE)[0]), hex("fe00000140003f"));
+    for (int i = 0; i < 200 && f.sim().liveServo(0).count == 0; ++i) f.pump(5ms);
     EXPECT_EQ(f.sim().liveServo(0).value, 16384);
     // The next exchange is not disturbed by anything left over.
     uint16_t word = 0;
@@ -117,9 +119,11 @@ TEST_F(ExchangeTest, ReplyLengthOutsideRangeSendsNothing)
         EXPECT_EQ(request, hex("ffff"));
         EXPECT_TRUE(reply.isEmpty());
     }
+    RetryCount = 1;
     QByteArray request = hex("ffff"), reply;
-    Transact(request, 256, reply);  // the largest length still runs
+    Transact(request, 256, reply);  // the largest length still runs (and stays short)
     EXPECT_EQ(wakes(), 1u);
+    EXPECT_EQ(requests(0xFF), 1u);
 }
 
 TEST_F(ExchangeTest, SecondCommandWhileOneWaitsFailsAtOnce)
