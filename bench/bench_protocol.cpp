@@ -14,7 +14,7 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -53,14 +53,20 @@ Link& link()
     return l;
 }
 
-void report(benchmark::State& state, int exchanges, int bytesPerExchange)
+// Counters of one benchmark: the measured time per run, the line time of
+// all bytes of its exchanges (line_ms), the line time of the bytes the board
+// sends, which the simulator actually paces (board_ms), and the ratios.
+void report(benchmark::State& state, double seconds, int exchanges, int bytesPerExchange,
+            int boardBytesPerExchange)
 {
+    const double measured = seconds / double(state.iterations());
     const double line = exchanges * bytesPerExchange * kByteSeconds;
+    const double board = exchanges * boardBytesPerExchange * kByteSeconds;
+    state.counters["measured_ms"] = measured * 1000.0;
     state.counters["line_ms"] = line * 1000.0;
-    state.counters["measured_ms"] =
-        benchmark::Counter(double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ratio"] =
-        benchmark::Counter(double(state.iterations()) * line, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["board_ms"] = board * 1000.0;
+    state.counters["ratio_line"] = measured / line;
+    state.counters["ratio_board"] = measured / board;
 }
 
 void BM_WriteMotionLines(benchmark::State& state)
@@ -72,6 +78,7 @@ void BM_WriteMotionLines(benchmark::State& state)
     }
     QByteArray line(cmd::MotionLineLen, '\0');
     line[0] = 10;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
             line[1] = char(i);
@@ -81,8 +88,9 @@ void BM_WriteMotionLines(benchmark::State& state)
             }
         }
     }
-    // wake 1 + answer 1 + request 53 + ACK 1
-    report(state, 100, 1 + 1 + 53 + 1);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // wake 1 + answer 1 + request 54 + ACK 1; the board sends the answer and the ACK
+    report(state, elapsed.count(), 100, 1 + 1 + 54 + 1, 2);
 }
 
 void BM_ReadSlotHeaders(benchmark::State& state)
@@ -93,6 +101,7 @@ void BM_ReadSlotHeaders(benchmark::State& state)
         return;
     }
     QByteArray reply;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int slot = 0; slot < cmd::SlotCount; ++slot) {
             if (!cmd::ReadSlotHeader(uint8_t(slot), reply)) {
@@ -101,8 +110,10 @@ void BM_ReadSlotHeaders(benchmark::State& state)
             }
         }
     }
-    // wake 1 + answer 1 + request 3 + header 42 and check byte
-    report(state, cmd::SlotCount, 1 + 1 + 3 + 43);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // wake 1 + answer 1 + request 3 + header 42 and check byte; the board
+    // sends the answer and the 43 reply bytes
+    report(state, elapsed.count(), cmd::SlotCount, 1 + 1 + 3 + 43, 44);
 }
 
 BENCHMARK(BM_WriteMotionLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
