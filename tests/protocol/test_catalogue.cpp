@@ -2,6 +2,7 @@
 // routine call, the request frame the board must receive (empty: no exchange
 // at all), what the routine hands back and its result.
 #include "ProtocolFixture.h"
+#include "TestBytes.h"
 
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
@@ -23,18 +24,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
-QByteArray Q(const boardsim::Bytes& b) { return ProtocolFixture::toQ(b); }
 
 // Request bytes given in hex, then a payload, then the check byte.
 QByteArray frame(const char* head, const QByteArray& payload = {})
 {
-    QByteArray f = hex(head) + payload;
-    f.append(char(BoardSim::checkByte(ProtocolFixture::toB(f))));
-    return f;
+    return ProtocolFixture::withCheck(hex(head) + payload);
 }
 
-QByteArray withCheck(const QByteArray& data) { return frame("", data); }
+QByteArray withCheck(const QByteArray& data) { return ProtocolFixture::withCheck(data); }
 
 // n bytes counting up from first.
 QByteArray pattern(int n, int first)
@@ -283,6 +280,12 @@ TEST(Catalogue, EveryCommand)
             // A live command is carried out after the board logged it.
             for (int i = 0; i < 200 && !c.effect(sim); ++i) f.pump(5ms);
             EXPECT_TRUE(c.effect(sim)) << sim.dump();
+        }
+        // A row that switched a status stream on: stop it, and let the packet
+        // already sent drain, before the next row's exchange.
+        if (sim.systemWord(Copy::Working) & (swPropoStream | swAdStream)) {
+            sim.setSystemWord(Copy::Working, 0);
+            f.pump(30ms);
         }
     }
 }

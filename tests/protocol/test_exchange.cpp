@@ -1,6 +1,7 @@
 // The board exchange against the simulator over a pseudo-terminal: retries,
 // failures, one exchange at a time, the busy caption, the port opening.
 #include "ProtocolFixture.h"
+#include "TestBytes.h"
 
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
@@ -20,7 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 class ExchangeTest : public ::testing::Test {
 protected:

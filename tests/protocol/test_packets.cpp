@@ -1,6 +1,7 @@
 // Check bytes, the status-packet cutter and the packet handlers.
 #include "protocol/Cmd.h"
 #include "protocol/StatusPackets.h"
+#include "TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 using namespace cmd;
 
 namespace {
-
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 // What the packet handlers wrote through the hooks.
 struct Displays {

@@ -2,14 +2,13 @@
 // their dates and names, and the freed live line of going to sleep.
 #include "protocol/SlotHeaders.h"
 #include "protocol/SystemWord.h"
+#include "TestBytes.h"
 
 #include <gtest/gtest.h>
 
 using namespace cmd;
 
 namespace {
-
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 QByteArray sampleHeader()
 {

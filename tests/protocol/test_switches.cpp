@@ -2,6 +2,7 @@
 // header update and clear, the serial-servo settings, and the status
 // packets the board streams.
 #include "ProtocolFixture.h"
+#include "TestBytes.h"
 
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
@@ -21,15 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
-QByteArray Q(const boardsim::Bytes& b) { return ProtocolFixture::toQ(b); }
 
-QByteArray frame(const QByteArray& bytes)
-{
-    QByteArray f = bytes;
-    f.append(char(BoardSim::checkByte(ProtocolFixture::toB(f))));
-    return f;
-}
+QByteArray frame(const QByteArray& bytes) { return ProtocolFixture::withCheck(bytes); }
 
 // A 49-byte line: speed, then the given channel words, the rest 0.
 QByteArray line(int speed, std::initializer_list<int> words)
@@ -75,16 +69,16 @@ TEST_F(SwitchTest, GoingToSleepFreesTheLivePoseFirst)
 {
     const QByteArray pose = line(9, {0x4000, 0, 0x8001, 0x8107, 0x8086});
     f.sim().setMotionLine(Copy::Working, 0, 0, ProtocolFixture::toB(pose));
-    f.sim().setSystemWord(Copy::Working, 0x0100);
+    f.sim().setSystemWord(Copy::Working, 0x0208);
     ASSERT_TRUE(SetSleep(0));
     const auto req = f.sim().requests();
     ASSERT_EQ(req.size(), 5u) << f.sim().dump();
     EXPECT_EQ(Q(req[0]).toHex(), QByteArray("f100f1"));
     EXPECT_EQ(Q(req[1]).toHex(), QByteArray("fc000000fc"));
     EXPECT_EQ(Q(req[2]), frame(hex("fd010000") + line(1, {0x8002, 0, 0x8001, 0x8107, 0x8002})));
-    EXPECT_EQ(Q(req[3]).toHex(), frame(hex("f2010101")).toHex());
+    EXPECT_EQ(Q(req[3]).toHex(), frame(hex("f2010209")).toHex());
     EXPECT_EQ(Q(req[4]), frame(hex("fd010000") + line(1, {0x4000, 0, 0x8001, 0x8107, 0x8086})));
-    EXPECT_EQ(f.sim().systemWord(Copy::Working), 0x0101);
+    EXPECT_EQ(f.sim().systemWord(Copy::Working), 0x0209);
     EXPECT_EQ(f.panel1, QStringList({"スリープ"}));
 }
 
@@ -226,7 +220,7 @@ TEST_F(SwitchTest, SerialServoReadRetriesShortReplies)
     QByteArray data = hex("07");
     EXPECT_TRUE(ReadZvmSioParams(data));
     EXPECT_EQ(f.sim().requests(0xD8).size(), 3u);
-    EXPECT_EQ(data, Q(f.sim().zvmSioParams(7)) + QByteArray(1, char(BoardSim::checkByte(f.sim().zvmSioParams(7)))));
+    EXPECT_EQ(data, ProtocolFixture::withCheck(Q(f.sim().zvmSioParams(7))));
 }
 
 TEST_F(SwitchTest, EndOfPlaybackReported)

@@ -73,3 +73,8 @@ boardsim::Bytes ProtocolFixture::toB(const QByteArray& b)
 {
     return boardsim::Bytes(b.begin(), b.end());
 }
+
+QByteArray ProtocolFixture::withCheck(const QByteArray& bytes)
+{
+    return bytes + QByteArray(1, char(boardsim::BoardSim::checkByte(toB(bytes))));
+}

@@ -58,6 +58,8 @@ public:
 
     static QByteArray toQ(const boardsim::Bytes& b);
     static boardsim::Bytes toB(const QByteArray& b);
+    // bytes followed by their check byte (sum mod 256), as the board frames them.
+    static QByteArray withCheck(const QByteArray& bytes);
 
 private:
     std::unique_ptr<boardsim::BoardSim> sim_;
