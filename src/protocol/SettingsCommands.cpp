@@ -42,7 +42,9 @@ private:
 
 bool zvmRead(int opcode, QByteArray& Data, int dataLen, bool singleAttempt)
 {
-    if (Data.size() != 1) return false;
+    // Started inside another command's wait: fail before touching the
+    // settings that command runs with.
+    if (Data.size() != 1 || TransactBusy()) return false;
     ZvmSettings settings(singleAttempt);
     if (singleAttempt) RetryCount = 1;
     Data.prepend(char(opcode));
@@ -51,7 +53,7 @@ bool zvmRead(int opcode, QByteArray& Data, int dataLen, bool singleAttempt)
 
 bool zvmWrite(int opcode, QByteArray& Data, int blockLen)
 {
-    if (Data.size() != 1 + blockLen) return false;
+    if (Data.size() != 1 + blockLen || TransactBusy()) return false;
     ZvmSettings settings(false);
     Data.prepend(char(opcode));
     return RunWrite(Data);

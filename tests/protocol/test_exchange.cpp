@@ -131,14 +131,23 @@ TEST_F(ExchangeTest, SecondCommandWhileOneWaitsFailsAtOnce)
     f.sim().addFault(Fault::late(150, 0xF5));
     bool inner = true;
     int innerWakes = -1;
+    bool innerZvm = true;
+    int timeOutInside = 0;
     QTimer::singleShot(30, [&] {
         uint16_t w = 0;
         inner = ReadSystemWord(false, w);
+        QByteArray channel = hex("01");
+        innerZvm = ReadZvmPwmParams(channel);
+        timeOutInside = f.port().TimeOutReceive();
         innerWakes = int(wakes());
     });
+    RetryCount = 3;
     QByteArray reply;
     EXPECT_TRUE(ReadSlotHeader(7, reply));
     EXPECT_FALSE(inner);
+    EXPECT_FALSE(innerZvm);
+    EXPECT_EQ(timeOutInside, 300) << "the nested command left the running one's settings";
+    EXPECT_EQ(RetryCount, 3);
     EXPECT_EQ(innerWakes, 1);
     EXPECT_EQ(wakes(), 1u);
     EXPECT_EQ(requests(), 1u);
