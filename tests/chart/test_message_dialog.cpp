@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using plat::mb::IdNo;
@@ -141,23 +142,20 @@ TEST_F(ChooserTest, QuotedEntriesWithBlanksStayWhole)
 
 TEST_F(ChooserTest, CancelCloseAndEscapeLeaveTheIndex)
 {
-    ChooserIndex = 0;
-    DialogScript script;
-    script.expectModal([](QDialog* d) {
-        d->findChild<QComboBox*>("List")->setCurrentIndex(2);
-        return click(d, "Cancel");
-    });
-    script.expectModal([](QDialog* d) {
-        d->findChild<QComboBox*>("List")->setCurrentIndex(2);
-        pressKey(d, Qt::Key_Escape);
-        return d->result();
-    });
-    script.expectModal([](QDialog* d) {
-        d->findChild<QComboBox*>("List")->setCurrentIndex(2);
-        d->close(); // the window's close box
-        return d->result();
-    });
-    for (int i = 0; i < 3; ++i) {
+    // Each way of leaving without OK, after a new entry was picked.
+    const std::function<void(QDialog*)> leave[] = {
+        [](QDialog* d) { click(d, "Cancel"); },
+        [](QDialog* d) { pressKey(d, Qt::Key_Escape); },
+        [](QDialog* d) { d->close(); }, // the window's close box
+    };
+    for (const auto& how : leave) {
+        ChooserIndex = 0;
+        DialogScript script;
+        script.expectModal([&how](QDialog* d) {
+            d->findChild<QComboBox*>("List")->setCurrentIndex(2);
+            how(d);
+            return d->result();
+        });
         EXPECT_FALSE(SelectNumberDialog());
         EXPECT_EQ(ChooserIndex, 0);
     }
