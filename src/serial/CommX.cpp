@@ -644,9 +644,13 @@ void TCustomCommX::WriteImage(const TCommDcb& image, const char* message)
 {
     struct termios t = baseTios_;
     if (!imageToTermios(image, t) || io_->tcsetattr(fd_, TCSANOW, &t) != 0) throw commError(message);
-    // tcsetattr succeeds when any part was taken: check the speed did.
+    // tcsetattr succeeds when any part was taken: check that the speed and
+    // the character frame were.
     struct termios now {};
-    if (io_->tcgetattr(fd_, &now) == 0 && cfgetospeed(&now) != cfgetospeed(&t)) throw commError(message);
+    constexpr tcflag_t frame = CSIZE | PARENB | PARODD | CSTOPB;
+    if (io_->tcgetattr(fd_, &now) == 0 &&
+        (cfgetospeed(&now) != cfgetospeed(&t) || (now.c_cflag & frame) != (t.c_cflag & frame)))
+        throw commError(message);
     dcb_ = image;
     // The modem lines the flags word fixes (a pseudo-terminal has none).
     int dtr = TIOCM_DTR, rts = TIOCM_RTS;
