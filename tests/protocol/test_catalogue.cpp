@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QByteArray Q(const boardsim::Bytes& b) { return ProtocolFixture::toQ(b); }
+
 
 // Request bytes given in hex, then a payload, then the check byte.
 QByteArray frame(const char* head, const QByteArray& payload = {})

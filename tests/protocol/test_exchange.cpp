@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QByteArray Q(const boardsim::Bytes& b) { return ProtocolFixture::toQ(b); }
+
 
 class ExchangeTest : public ::testing::Test {
 protected:
@@ -53,7 +55,7 @@ TEST_F(ExchangeTest, ShortTwiceThenCompleteTakesThreeExchanges)
     ASSERT_EQ(requests(0xF5), 3u);
     for (const auto& r : f.sim().requests(0xF5)) EXPECT_EQ(ProtocolFixture::toQ(r), hex("f505fa"));
     EXPECT_EQ(reply.size(), 43);
-    EXPECT_EQ(reply.left(42), ProtocolFixture::toQ(f.sim().slotHeader(5)));
+    EXPECT_EQ(reply.left(42), Q(f.sim().slotHeader(5)));
 }
 
 TEST_F(ExchangeTest, BadCheckByteFailsWithoutRetry)
@@ -89,7 +91,7 @@ TEST_F(ExchangeTest, LiveCommandReadsNothing)
     EXPECT_TRUE(SetServoLive(0, 1, 16384));
     f.sim().waitForCount(LogKind::Request, 1, 1000ms);
     ASSERT_EQ(requests(0xFE), 1u);
-    EXPECT_EQ(ProtocolFixture::toQ(f.sim().requests(0xFE)[0]), hex("fe00000140003f"));
+    EXPECT_EQ(Q(f.sim().requests(0xFE)[0]), hex("fe00000140003f"));
     for (int i = 0; i < 200 && f.sim().liveServo(0).count == 0; ++i) f.pump(5ms);
     EXPECT_EQ(f.sim().liveServo(0).value, 16384);
     // The next exchange is not disturbed by anything left over.
@@ -151,7 +153,7 @@ TEST_F(ExchangeTest, SecondCommandWhileOneWaitsFailsAtOnce)
     EXPECT_EQ(innerWakes, 1);
     EXPECT_EQ(wakes(), 1u);
     EXPECT_EQ(requests(), 1u);
-    EXPECT_EQ(reply.left(42), ProtocolFixture::toQ(f.sim().slotHeader(7)));
+    EXPECT_EQ(reply.left(42), Q(f.sim().slotHeader(7)));
 }
 
 TEST_F(ExchangeTest, PortReopenedWhileWaitingEndsTheExchange)
@@ -193,7 +195,7 @@ TEST_F(ExchangeTest, BoardInfo)
     QByteArray got;
     ASSERT_TRUE(ReadBoardInfo(got));
     EXPECT_EQ(got, info);
-    EXPECT_EQ(ProtocolFixture::toQ(f.sim().requests(0xFF).at(0)), hex("ffff"));
+    EXPECT_EQ(Q(f.sim().requests(0xFF).at(0)), hex("ffff"));
 }
 
 TEST_F(ExchangeTest, OpenBoardPortTexts)

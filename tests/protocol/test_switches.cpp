@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QByteArray Q(const boardsim::Bytes& b) { return ProtocolFixture::toQ(b); }
+
 
 QByteArray frame(const QByteArray& bytes) { return ProtocolFixture::withCheck(bytes); }
 
