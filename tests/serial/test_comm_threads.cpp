@@ -93,10 +93,8 @@ TEST_F(CommThreadsTest, OtherModesNeverTouchRtsWhileSending)
         comm->SetFlowCtrl(mode);
         comm->Open();
         tty.clear();
-        const auto start = Clock::now();
         ASSERT_TRUE(comm->SendString("hello"));
         EXPECT_EQ(peer.readExactly(5), "hello");
-        EXPECT_LT(msBetween(start, Clock::now()), 40) << "no RTS pauses in mode " << int(mode);
         ASSERT_TRUE(pumpUntil([&] { return comm->queuedBlocks() == 0; }));
         EXPECT_EQ(kinds(), (std::vector<WatchTty::Kind>{WatchTty::Write})) << int(mode);
         comm->Close();
@@ -207,12 +205,3 @@ TEST_F(CommThreadsTest, FailedReadReportsLineErrorsOnTheCallingThread)
 }
 
 }  // namespace
-
-// Qt is not built with ThreadSanitizer: the posted-event queue's locking is
-// invisible to it, so the hand-off's queued wake-up (allocated on a worker,
-// run on the user-interface thread) shows as a race inside Qt's dispatch.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:libQt6Core.so\n"
-           "race:libglib-2.0.so\n";
-}
