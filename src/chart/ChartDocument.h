@@ -3,12 +3,22 @@
 // scenario chart, its start item and kind, and the item clipboard. The main
 // window holds exactly one for the whole run; everything else works on it by
 // index.
+//
+// The document works without any window. What it needs of the main window
+// (canvas and client size, redraw, the canvas tab caption, the tool mode, the
+// press and mouse points, the status line, the owner of dialogs) comes
+// through ChartHooks, which the main window fills in; every hook is safe to
+// call while unset.
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+class QWidget;
 
 using TChannelWord = uint16_t;
 constexpr int ChannelCount = 24;
@@ -63,6 +73,58 @@ struct TItemClipboard {
     bool empty() const { return Items.empty(); }
 };
 
+// The canvas size a chart starts with, and the largest canvas a file may ask
+// for.
+constexpr int DefaultCanvasWidth = 640;
+constexpr int DefaultCanvasHeight = 480;
+constexpr int MaxCanvasSize = 16384;
+
+// The chart's data name and control word before anything sets them.
+inline const QString DefaultDataName = QStringLiteral("無題");
+constexpr int DefaultDataCtrl = 65535;
+
+// What the document and its file routines need of the main window. The main
+// window assigns the std::function members; each call-through below works
+// while its member is unset (the defaults in brackets):
+//   canvasSize      the size of the canvas Image1          [640 x 480]
+//   setCanvasSize   resize Image1 and its bitmap            [nothing]
+//   clientSize      the main window's client area           [canvas + 4]
+//   setClientSize   resize the client area (the window may  [nothing]
+//                   stay smaller than asked; clientSize
+//                   then reports what it got)
+//   redraw          RedrawChart                             [nothing]
+//   setCanvasCaption the caption of the canvas tab Sheet1   [nothing]
+//   setToolMode     ToolMode := value                       [nothing]
+//   pressPoint      PressPoint: last select press or popup  [(0, 0)]
+//   mousePoint      MousePoint: last mouse point on canvas  [(0, 0)]
+//   showStatus      the status line                         [nothing]
+//   dialogOwner     the owner of file dialogs               [null]
+struct ChartHooks {
+    std::function<QSize()> canvasSize;
+    std::function<void(QSize)> setCanvasSize;
+    std::function<QSize()> clientSize;
+    std::function<void(QSize)> setClientSize;
+    std::function<void()> redraw;
+    std::function<void(const QString&)> setCanvasCaption;
+    std::function<void(int)> setToolMode;
+    std::function<QPoint()> pressPoint;
+    std::function<QPoint()> mousePoint;
+    std::function<void(const QString&)> showStatus;
+    std::function<QWidget*()> dialogOwner;
+
+    QSize CanvasSize() const;
+    void SetCanvasSize(QSize size) const;
+    QSize ClientSize() const;
+    void SetClientSize(QSize size) const;
+    void Redraw() const;
+    void SetCanvasCaption(const QString& caption) const;
+    void SetToolMode(int mode) const;
+    QPoint PressPoint() const;
+    QPoint MousePoint() const;
+    void ShowStatus(const QString& text) const;
+    QWidget* DialogOwner() const;
+};
+
 class TChartDocument {
 public:
     std::vector<TChartItem> Items;
@@ -70,4 +132,56 @@ public:
     int32_t Start = -1;
     TChartKind Kind = ckMotion;
     TItemClipboard Clipboard;
+
+    // The chart's data name and control-input word, shared by the compiler,
+    // the slot transfer, the chart file and the CSV import. The compiler's
+    // reset sets them to "無題" and 65535; DataCtrl has no setter.
+    QString DataName = DefaultDataName;
+    int DataCtrl = DefaultDataCtrl;
+
+    ChartHooks Hooks;
+
+    // DataName := name; the canvas tab caption becomes "EDIT " + name.
+    void SetDataName(const QString& name);
+
+    // Empties the chart and the clipboard; Kind is left as it was.
+    void ClearChart();
+    // Appends one item with the defaults of its type at (X, Y). Returns its
+    // index, or -1 when the item's kind differs from a non-empty chart's.
+    int32_t NewItem(int32_t X, int32_t Y, TItemType ItemType);
+    // Append Count zeroed elements (a link with ends 0, 0); every element
+    // that was there before is deselected. Return the index of the first new
+    // one. A Count below 1 appends nothing but still deselects.
+    int32_t AppendItems(int32_t Count);
+    int32_t AppendLinks(int32_t Count);
+    // "POS1", "SET2" ...: the prefix of the type and the lowest free number.
+    QString DefaultItemName(TItemType ItemType) const;
+
+    // Copies the selected items and the selected links between them into
+    // the clipboard, relative to the copy anchor.
+    void CopyItems();
+    // Appends the clipboard at Hooks.MousePoint(), selected.
+    void PasteItems();
+    // Removes the selected items; links that touch them become selected and
+    // unconnected, so the DeleteSelectedLinks that follows removes them.
+    void DeleteSelectedItems();
+    void DeleteSelectedLinks();
+    // The lowest link index with exactly these ends, else -1.
+    int32_t FindLink(int32_t Origin, int32_t Final) const;
+    // Swaps the ends of a link and reverses its bend points.
+    void ReverseLink(int32_t Index);
+    void DeselectAll();
+    int32_t SelectedItemCount() const;
+    int32_t SelectedLinkCount() const;
+
+    // The anchor of a copy: (Left, Top) of the first selected item, replaced
+    // by a later selected item that lies both further left and higher up.
+    // False when nothing is selected. Shared by the item file writer.
+    bool SelectionAnchor(QPoint& anchor) const;
 };
+
+// The chart kind an item type belongs to.
+constexpr TChartKind KindOfItemType(TItemType type)
+{
+    return type == itMotion ? ckScenario : ckMotion;
+}
