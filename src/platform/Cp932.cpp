@@ -1,5 +1,6 @@
 #include "Cp932.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -59,6 +60,12 @@ bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x8
 // false, *bad = the character) or replaced by '?'.
 bool encode(const QString& text, bool lossy, QByteArray& result, QString* bad)
 {
+    // ASCII is itself in CP932 (names, keys and numbers mostly are).
+    const char16_t* begin = reinterpret_cast<const char16_t*>(text.utf16());
+    if (std::all_of(begin, begin + text.size(), [](char16_t c) { return c < 0x80; })) {
+        result = text.toLatin1();
+        return true;
+    }
     result.clear();
     result.reserve(text.size() * 2);
     Converter& conv = encoder();
@@ -110,6 +117,8 @@ QString fromCp932(const QByteArray& bytes)
 {
     QString result;
     if (bytes.isEmpty()) return result;
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     // Every byte gives at most one UTF-16 unit (CP932 lies in the BMP).
     result.resize(bytes.size());
     char16_t* units = reinterpret_cast<char16_t*>(result.data());

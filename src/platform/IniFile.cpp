@@ -45,6 +45,12 @@ QByteArray blankControls(QByteArray b)
 
 QByteArray nameBytes(const QString& name) { return trimmed(blankControls(toCp932Lossy(name))); }
 
+QByteArray foldedName(QByteArray name)
+{
+    for (char& c : name) c = asciiLower(c);
+    return name;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
@@ -79,13 +85,8 @@ void IniFile::loadFromBytes(const QByteArray& bytes)
             const QByteArray name = trimmed(line.mid(1, line.size() - 2));
             // A section that comes twice is one section: its keys join the
             // first one's, and the first value of a key wins.
-            current = nullptr;
-            for (Section& s : sections_)
-                if (sameName(s.name, name)) current = &s;
-            if (!current) {
-                sections_.push_back(Section{name, {}});
-                current = &sections_.back();
-            }
+            current = findSectionBytes(name);
+            if (!current) current = &addSection(name);
             continue;
         }
         if (!current) continue;
@@ -120,13 +121,26 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(QString* error) const { return writeFileAtomic(path_, toBytes(), error); }
 
-IniFile::Section* IniFile::findSection(const QString& name)
+IniFile::Section* IniFile::findSectionBytes(const QByteArray& name)
 {
-    const QByteArray n = nameBytes(name);
-    for (Section& s : sections_)
-        if (sameName(s.name, n)) return &s;
-    return nullptr;
+    const auto it = index_.constFind(foldedName(name));
+    return it == index_.constEnd() ? nullptr : &sections_[*it];
 }
+
+IniFile::Section& IniFile::addSection(const QByteArray& name)
+{
+    index_.insert(foldedName(name), sections_.size());
+    sections_.push_back(Section{name, {}});
+    return sections_.back();
+}
+
+void IniFile::rebuildIndex()
+{
+    index_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i) index_.insert(foldedName(sections_[i].name), i);
+}
+
+IniFile::Section* IniFile::findSection(const QString& name) { return findSectionBytes(nameBytes(name)); }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
@@ -146,10 +160,7 @@ std::optional<QByteArray> IniFile::rawValue(const QString& section, const QStrin
 void IniFile::setRawValue(const QString& section, const QString& key, const QByteArray& value)
 {
     Section* s = findSection(section);
-    if (!s) {
-        sections_.push_back(Section{nameBytes(section), {}});
-        s = &sections_.back();
-    }
+    if (!s) s = &addSection(nameBytes(section));
     const QByteArray k = nameBytes(key);
     const QByteArray v = blankControls(value);
     for (Entry& e : s->entries) {
@@ -235,6 +246,7 @@ void IniFile::eraseSection(const QString& section)
 {
     const QByteArray n = nameBytes(section);
     std::erase_if(sections_, [&](const Section& s) { return sameName(s.name, n); });
+    rebuildIndex();
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
@@ -245,6 +257,10 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     std::erase_if(s->entries, [&](const Entry& e) { return sameName(e.key, k); });
 }
 
-void IniFile::clear() { sections_.clear(); }
+void IniFile::clear()
+{
+    sections_.clear();
+    index_.clear();
+}
 
 } // namespace plat

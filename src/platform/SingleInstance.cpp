@@ -18,7 +18,8 @@ namespace {
 QString privateTmpDir()
 {
     const QByteArray dir = QByteArray("/tmp/velmora3-") + QByteArray::number(qulonglong(::getuid()));
-    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return {};
+    if (::mkdir(dir.constData(), 0700) == 0) ::chmod(dir.constData(), 0700); // whatever the umask
+    else if (errno != EEXIST) return {};
     struct stat st{};
     if (::lstat(dir.constData(), &st) != 0) return {};
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0) return {};

@@ -50,6 +50,11 @@ TEST(IniFile, WritesInFileOrderWithCrlf)
     ini.deleteKey("GRAPHICALEDIT", "type");
     ini.eraseSection("item0");
     EXPECT_EQ(ini.toBytes(), QByteArray("[GraphicalEdit]\r\nItemCount=3\r\n\r\n"));
+    // Look-ups still find what is left after an erase, and a new section goes last.
+    EXPECT_FALSE(ini.sectionExists("Item0"));
+    EXPECT_EQ(ini.readInteger("GRAPHICALEDIT", "ItemCount", 0), 3);
+    ini.writeInteger("Link0", "From", 1);
+    EXPECT_EQ(ini.sections(), (QStringList{"GraphicalEdit", "Link0"}));
 }
 
 TEST(IniFile, ControlCharactersNeverReachTheFile)
