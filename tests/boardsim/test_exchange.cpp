@@ -274,11 +274,13 @@ TEST_F(Exchange, PortCanBeClosedAndReopenedInRawMode)
 {
     port->close();
     port = std::make_unique<SlavePort>(sim.slavePath());
-    // Bytes a cooked line would change or eat: CR, XON, XOFF, ^C.
-    write({0xF2, 0x01, 0x0D, 0x11});
-    EXPECT_EQ(read({0xF1, 0x00}, 2), (Bytes{0x0D, 0x11}));
-    write({0xF2, 0x01, 0x13, 0x03});
-    EXPECT_EQ(read({0xF1, 0x00}, 2), (Bytes{0x13, 0x03}));
+    // Bytes a cooked line would change or eat: CR, XON, XOFF, ^C, LF, DEL.
+    Bytes trims = pattern(48, 0);
+    const Bytes special{0x0D, 0x11, 0x13, 0x03, 0x0A, 0x7F, 0x1A, 0x04};
+    std::copy(special.begin(), special.end(), trims.begin() + 10);
+    write(Bytes{0xFA, 0x01} + trims);
+    EXPECT_EQ(sim.record(Record::Trim), trims);
+    EXPECT_EQ(read({0xF9, 0x00}, 48), trims);
     expectNoErrors();
 }
 
