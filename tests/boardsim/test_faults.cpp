@@ -57,12 +57,12 @@ TEST_F(Faults, EachModeOnTheNextMatchingExchange)
              EXPECT_TRUE(r->empty());
              EXPECT_EQ(sim.systemWord(Copy::Working), 0x0001); // executed, answer lost
          }},
-        {"split reply", Fault::split(150, 0xF1), kReadWord, 3,
+        {"split reply", Fault::split(350, 0xF1), kReadWord, 3,
          [](BoardSim&, SlavePort& port, const std::optional<Bytes>& r) {
-             EXPECT_EQ(*r, Bytes{0x12}); // the first write only, within the read's 100 ms
+             EXPECT_EQ(*r, Bytes{0x12}); // the first write only, within the read's 200 ms
              EXPECT_EQ(port.read(2, 1000), (Bytes{0x21, 0x33}));
          }},
-        {"late reply", Fault::late(150, 0xF1), kReadWord, 3,
+        {"late reply", Fault::late(350, 0xF1), kReadWord, 3,
          [](BoardSim&, SlavePort& port, const std::optional<Bytes>& r) {
              EXPECT_TRUE(r->empty());
              EXPECT_EQ(port.read(3, 1000), kWordReply);
@@ -98,7 +98,8 @@ TEST_F(Faults, EachModeOnTheNextMatchingExchange)
         sim.clearLog();
         sim.setSystemWord(Copy::Working, 0x1221);
         sim.addFault(c.fault);
-        const auto reply = port->transact(c.request, c.replyLen, 100);
+        const int wakeWait = c.fault.kind == FaultKind::Silent ? 200 : 1000;
+        const auto reply = port->transact(c.request, c.replyLen, 200, wakeWait);
         c.check(sim, *port, reply);
         sim.clearFaults();
         // The board answers normally afterwards.
@@ -118,7 +119,7 @@ TEST_F(Faults, CountLimitsTheFault)
     Bytes reply;
     while (attempts < 5 && reply.size() != 3) {
         ++attempts;
-        reply = port->transact(kReadWord, 3, 100).value_or(Bytes{});
+        reply = port->transact(kReadWord, 3, 250).value_or(Bytes{});
     }
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(reply, kWordReply);
@@ -131,8 +132,8 @@ TEST_F(Faults, ForeverAndSeveralFaultsInOrder)
 {
     sim.addFault(Fault::refuseWrite(0xF2, kForever, 0x00));
     sim.addFault(Fault::late(20, 0xF1, 1));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(port->transact(kWriteWord, 1, 100), std::optional<Bytes>(Bytes{0x00}));
-    EXPECT_EQ(port->transact(kReadWord, 3, 200), std::optional<Bytes>(kWordReply));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(port->transact(kWriteWord, 1), std::optional<Bytes>(Bytes{0x00}));
+    EXPECT_EQ(port->transact(kReadWord, 3), std::optional<Bytes>(kWordReply));
     EXPECT_EQ(sim.pendingFaults(), 1u);
     EXPECT_EQ(sim.systemWord(Copy::Working), 0x1221);
 }
