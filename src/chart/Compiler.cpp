@@ -37,6 +37,7 @@ bool TCompiler::GetItemLinks(int32_t item, int32_t& Next, int32_t& Branch)
     int mains = 0;
     int branches = 0;
     const auto itemCount = static_cast<int32_t>(Doc.Items.size());
+    if (item < 0 || item >= itemCount) return false;
     for (const TChartLink& link : Doc.Links) {
         if (link.Origin != item) continue;
         // An end that names no item counts as unconnected.

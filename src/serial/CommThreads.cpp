@@ -240,8 +240,7 @@ void TCommReceiveThread::Execute()
     int waiting = 0;
     std::uint64_t lastMark = c.ArrivalMark(&waiting);
     // Bytes already waiting when the thread starts count as an arrival.
-    bool news = waiting > 0;
-    if (news) lastMark = 0;
+    if (waiting > 0) lastMark = 0;
 
     while (!terminated_) {
         const std::uint64_t generation = c.generation_.load();
@@ -253,9 +252,7 @@ void TCommReceiveThread::Execute()
         } else if (mark < lastMark) {
             lastMark = mark;
         }
-        news = mark > lastMark;
-
-        if (!news) {
+        if (mark <= lastMark) {
             // poll is level-triggered: with bytes left unread, do not wait for
             // POLLIN (it would return at once) but look at the count again
             // shortly; hang-ups are reported whatever the events asked for.

@@ -205,6 +205,21 @@ TEST(ChartFile, ReaderToleratesCaseCommentsAndLineEnds)
     EXPECT_EQ(f.doc.Start, -1);
 }
 
+TEST(ChartFile, ControlWordKeepsSixteenBits)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"Ctrl=0", 0}, {"Ctrl=65535", 65535}, {"Ctrl=-1", 65535}, {"Ctrl=70000", 4464},
+        {"Ctrl=x", 65535}, {"", 65535}};
+    for (auto [line, ctrl] : cases) {
+        plat::IniFile ini;
+        ini.loadFromBytes(QByteArray("[GraphicalEdit]\r\nType=0\r\n") + line + "\r\n");
+        TChartDocument d;
+        d.DataCtrl = 5;
+        LoadChartFile(d, ini);
+        EXPECT_EQ(d.DataCtrl, ctrl) << line;
+    }
+}
+
 TEST(ChartFile, PointTextsAreClampedToTheCanvas)
 {
     struct Case {
