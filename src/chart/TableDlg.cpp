@@ -146,6 +146,11 @@ void TTableDlg::GetScenarioList(QString& List) const
 void TTableDlg::MotReadBtnClick()
 {
     BeginBusy();
+    // Enabled again on every way out, an exception of the port included.
+    struct Busy {
+        TTableDlg* table;
+        ~Busy() { table->EndBusy(); }
+    } busy{this};
     const QByteArray empty = EmptyHeader();
     for (int slot = 0; slot < SlotCount; ++slot) SetRow(empty, slot, false);
     if (cmd::SetSleep(0)) {
@@ -158,7 +163,6 @@ void TTableDlg::MotReadBtnClick()
         // A failed read leaves the board asleep and the remaining rows empty.
         if (slot == SlotCount) cmd::SetSleep(1);
     }
-    EndBusy();
 }
 
 void TTableDlg::MotDelBtnClick()

@@ -270,6 +270,7 @@ const ReadFault readFaults[] = {
     {"ShortSecondEntry", 3, Fault::shortBy(1)},
     {"BadCheckLastEntry", 4, Fault::badCheck()},
 };
+void PrintTo(const ReadFault& c, std::ostream* os) { *os << c.name; }
 } // namespace
 
 class ScenarioReadFault : public ::testing::TestWithParam<ReadFault> {};
@@ -312,6 +313,7 @@ const WriteFault writeFaults[] = {
     {"BadCheckHeaderRead", 5, Fault::badCheck(), 4},
     {"ShortHeaderWrite", 6, Fault::shortBy(1), 4},
 };
+void PrintTo(const WriteFault& c, std::ostream* os) { *os << c.name; }
 } // namespace
 
 class ScenarioWriteFault : public ::testing::TestWithParam<WriteFault> {};

@@ -309,6 +309,7 @@ const FaultCase faultCases[] = {
     {"ReadShortLine19", false, 20, Fault::shortBy(1), 19},
     {"ReadBadCheckLastLine", false, 46, Fault::badCheck(), 45},
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
 
 class SlotTransferFault : public ::testing::TestWithParam<FaultCase> {};

@@ -232,9 +232,21 @@ TEST(DataDlg, SlotEditFromTheTableKeepsCountDateAndUntypedControl)
         int stored;
     };
     const Case cases[] = {{QStringLiteral("oops"), 500}, {QStringLiteral("-5"), 500}, {QStringLiteral("1000"), 1000}};
-    SlotFixture s;
+    // The flow reads the header while the transmitter stream is on, and a
+    // status packet that arrives inside an exchange spoils it (its bytes are
+    // taken as the answer). The board sends its first packet as soon as the
+    // stream is switched on; the test waits for it after each command, so
+    // the purge before the next exchange drops it, and slows the stream.
+    boardsim::Options slowStream;
+    slowStream.streamPeriodMs = 5000;
+    SlotFixture s(slowStream);
     ASSERT_TRUE(s.ready());
     Dialogs d(s);
+    boardsim::BoardSim* board = &s.sim();
+    cmd::hooks().setCaption = [board](const QString& caption) {
+        if (caption == cmd::AppTitle && (board->systemWord(Copy::Working) & cmd::swPropoStream))
+            board->waitForCount(boardsim::LogKind::Packet, 1, std::chrono::milliseconds(500));
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control.toStdString());
         Bytes h = SlotFixture::header(9, {1, 2, 3, 4}, 500, "OLD");
@@ -255,8 +267,9 @@ TEST(DataDlg, SlotEditFromTheTableKeepsCountDateAndUntypedControl)
             d.data.Button1->click();
             return d.data.result();
         });
+        s.sim().clearLog();
         d.table.ListViewDblClick();
-        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(script.done()) << s.sim().dump();
 
         const Bytes after = s.sim().slotHeader(4);
         EXPECT_EQ(after, SlotFixture::header(9, {1, 2, 3, 4}, c.stored, "x y z"));
@@ -269,7 +282,9 @@ TEST(DataDlg, SlotEditFromTheTableKeepsCountDateAndUntypedControl)
 
 TEST(DataDlg, ReceiveShowsTheButtonWordAndCancelStopsTheStream)
 {
-    SlotFixture s;
+    boardsim::Options slowStream;
+    slowStream.streamPeriodMs = 5000;
+    SlotFixture s(slowStream);
     ASSERT_TRUE(s.ready());
     Dialogs d(s);
     boardsim::Inputs in;
@@ -286,8 +301,12 @@ TEST(DataDlg, ReceiveShowsTheButtonWordAndCancelStopsTheStream)
     d.data.Button3->click();
     EXPECT_EQ(d.data.CntEdit->text(), QStringLiteral("7")) << s.sim().dump();
 
-    s.sim().setSystemWord(Copy::Working, cmd::swPropoStream);
     s.sim().clearLog();
+    s.sim().setSystemWord(Copy::Working, cmd::swPropoStream);
+    // The stream's first packet goes out at once; let it arrive before the
+    // switch reads the system word, so it does not land inside that reply.
+    ASSERT_TRUE(s.sim().waitForCount(boardsim::LogKind::Packet, 1, std::chrono::milliseconds(1000)));
+    s.fixture.pump(std::chrono::milliseconds(20));
     d.data.Button2->click();
     EXPECT_EQ(d.data.result(), QDialog::Rejected);
     EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swPropoStream, 0);

@@ -18,6 +18,7 @@
 #include "chart/Compiler.h"
 #include "chart/Scenario.h"
 #include "chart/SlotTransfer.h"
+#include "serial/CommX.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -28,16 +29,22 @@
 
 class SlotFixture {
 public:
-    SlotFixture()
+    explicit SlotFixture(boardsim::Options options = {}) : fixture(options)
     {
         comp.Hooks.QvdClear = [this] { qvd.clear(); };
         comp.Hooks.QvdAdd = [this](const QString& row) { qvd << row; };
         doc.Hooks.showStatus = [this](const QString& s) { status << s; };
         doc.Hooks.setCanvasCaption = [this](const QString& c) { captions << c; };
         scen.TextWidth = [](const QString& text) { return int(text.size()) * 6; };
+        // A loaded test machine (sanitizers, tests in parallel) may take
+        // longer than the board's 300 ms to answer; a time-out here would
+        // be a failure the test did not ask for.
+        fixture.port().SetTimeOutReceive(ReceiveTimeOut);
         fixture.sim().clearLog();
     }
     ~SlotFixture() { fixture.sim().setLogListener(nullptr); }
+
+    static constexpr int ReceiveTimeOut = 1000;
 
     bool ready() const { return fixture.ready(); }
     boardsim::BoardSim& sim() { return fixture.sim(); }
