@@ -1,27 +1,15 @@
 #include "chart/Compiler.h"
 
-#if __has_include("chart/MessageDialog.h")
 #include "chart/MessageDialog.h"
-#else
-// Until the shared message dialogs land: the same box through the dialog seam.
-#include "platform/DialogSeam.h"
-namespace {
-enum TMsgKind : uint8_t { mkWarning = 0, mkInfo = 1, mkQuestion = 2, mkError = 3 };
-enum TMsgButtons : uint8_t { mbsOk = 2 };
-int MsgBox(TMsgKind kind, TMsgButtons, int, int, const QString& text)
-{
-    static const char* captions[] = {"警告", "情報", "確認", "エラー"};
-    static const unsigned icons[] = {0x30, 0x40, 0x20, 0x10};
-    return plat::messageBox(nullptr, QString::fromUtf8(captions[kind]), text, icons[kind]);
-}
-} // namespace
-#endif
 
 namespace {
 
-QString hex(uint32_t value, int digits)
+// Appends value in upper-case hex, exactly digits wide.
+void appendHex(QString& out, uint32_t value, int digits)
 {
-    return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += QLatin1Char(kDigits[(value >> shift) & 0xF]);
 }
 
 void errorBox(const QString& text) { MsgBox(mkError, mbsOk, 0, 0, text); }
@@ -49,6 +37,7 @@ bool TCompiler::GetItemLinks(int32_t item, int32_t& Next, int32_t& Branch)
     int mains = 0;
     int branches = 0;
     const auto itemCount = static_cast<int32_t>(Doc.Items.size());
+    if (item < 0 || item >= itemCount) return false;
     for (const TChartLink& link : Doc.Links) {
         if (link.Origin != item) continue;
         // An end that names no item counts as unconnected.
@@ -149,8 +138,11 @@ QString TCompiler::listingRow(int i, int32_t t) const
         const QString& targetName = Doc.Items[target].Name;
         return QStringLiteral("\"%1\",CPJ,\"%2\",\"; %2へ条件分岐\"").arg(name, targetName);
     }
-    QString row = QLatin1Char('"') + name + QStringLiteral("\",PRM,") + hex(line[0], 2);
-    for (int c = 0; c < ChannelCount; ++c) row += hex(LineWord(line, c), 4);
+    QString row;
+    row.reserve(name.size() + 8 + 2 + 4 * ChannelCount);
+    row += QLatin1Char('"') + name + QStringLiteral("\",PRM,");
+    appendHex(row, line[0], 2);
+    for (int c = 0; c < ChannelCount; ++c) appendHex(row, LineWord(line, c), 4);
     return row;
 }
 
@@ -200,8 +192,13 @@ void TCompiler::EncodeLines(QString& listing)
 QString TCompiler::QvdRow(int lineIndex, const TMotionLine& line, bool trailingBlank)
 {
     QString row = QString::number(lineIndex + 1).rightJustified(3, QLatin1Char('0'));
-    row += QLatin1Char(' ') + hex(line[0], 2);
-    for (int c = 0; c < ChannelCount; ++c) row += QLatin1Char(' ') + hex(LineWord(line, c), 4);
+    row.reserve(row.size() + 3 + 5 * ChannelCount + 1);
+    row += QLatin1Char(' ');
+    appendHex(row, line[0], 2);
+    for (int c = 0; c < ChannelCount; ++c) {
+        row += QLatin1Char(' ');
+        appendHex(row, LineWord(line, c), 4);
+    }
     if (trailingBlank) row += QLatin1Char(' ');
     return row;
 }

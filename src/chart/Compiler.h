@@ -76,7 +76,8 @@ public:
     // True when the chart has a start item; otherwise a warning box.
     bool CheckStartItem();
     // The item's main successor and branch target (-1 = none), with the error
-    // boxes of missing and doubled links.
+    // boxes of missing and doubled links (false without a box for an index
+    // that names no item).
     bool GetItemLinks(int32_t item, int32_t& Next, int32_t& Branch);
     // Emits the chain from the item, then the chains of the branches met on
     // it, depth first; false when a link error or the line limit stops it.

@@ -1,6 +1,8 @@
 // velmora3: motion editor for the QVD servo controller board.
+#include "main/Program.h"
+#include "platform/SingleInstance.h"
+
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 
 namespace {
@@ -18,9 +20,10 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmora Part3"));
-    window.resize(650, 580);
-    window.show();
-    return app.exec();
+    // Held for the life of the process; nothing releases it before the end.
+    static plat::SingleInstanceLock lock;
+    if (!TakeSingleInstance(lock)) return 1;
+    QStringList args = app.arguments();
+    if (!args.isEmpty()) args.removeFirst();
+    return RunProgram(app, args);
 }

@@ -10,6 +10,7 @@
 // keys or sections.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -71,9 +72,15 @@ private:
     struct Section { QByteArray name; std::vector<Entry> entries; };
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
+    Section* findSectionBytes(const QByteArray& name);
+    Section& addSection(const QByteArray& name);
+    void rebuildIndex();
 
     QString path_;
     std::vector<Section> sections_;
+    // Section index by ASCII-lower-cased name, so that files with thousands
+    // of sections are read and written in linear time.
+    QHash<QByteArray, size_t> index_;
 };
 
 } // namespace plat

@@ -20,6 +20,15 @@ struct ChartBuilder {
         doc.Items.push_back(it);
         return static_cast<int>(doc.Items.size()) - 1;
     }
+    // count poses P0, P1 ... in one main chain from item 0, the start item.
+    void chain(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            item(QString("P%1").arg(i), itPose, 0x4000, 1);
+            if (i > 0) link(i - 1, i);
+        }
+        doc.Start = 0;
+    }
     void link(int from, int to, TLinkKind kind = lkMain)
     {
         TChartLink l;
@@ -289,12 +298,7 @@ std::vector<ErrorCase> errorCases()
          "エラー", "CMP1からの分岐線に間違いがあります"},
         {"more than 255 lines",
          [](ChartBuilder& b) {
-             // 255 poses in a chain: 255 item lines and an END line.
-             for (int i = 0; i < 255; ++i) {
-                 b.item(QString("P%1").arg(i), itPose, 0x4000, 1);
-                 if (i > 0) b.link(i - 1, i);
-             }
-             b.doc.Start = 0;
+             b.chain(255);  // 255 item lines and an END line
          },
          "エラー", "モーションのラインが255個を超えるのでコンパイルできません"},
     };
@@ -339,15 +343,11 @@ TEST(Compiler, LineLimitAndUnreachedItems)
 {
     // 254 poses in a chain and the END line: exactly 255 lines compile.
     ChartBuilder b;
-    for (int i = 0; i < 254; ++i) {
-        b.item(QString("P%1").arg(i), itPose, 0x4000, 1);
-        if (i > 0) b.link(i - 1, i);
-    }
+    b.chain(254);
     // An item with two main links outside the walk raises nothing.
     const int lost = b.item("LOST", itPose, 0x4000, 1);
     b.link(lost, 0);
     b.link(lost, 1);
-    b.doc.Start = 0;
     TCompiler c(b.doc);
     DialogScript script;
     ASSERT_TRUE(c.AssembleMotion());

@@ -1,0 +1,44 @@
+#include "chart/SettingsFile.h"
+
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+
+QString SettingsFilePath() { return plat::configFilePath(QStringLiteral("VLM3.ini")); }
+
+QString SettingsSection() { return QStringLiteral("VLM3"); }
+
+TMainSettings LoadSettings()
+{
+    plat::IniFile ini(SettingsFilePath());
+    ini.load();
+    const QString s = SettingsSection();
+    TMainSettings r;
+    r.CommPort = ini.readInteger(s, "CommPort", 0);
+    r.Grid = ini.readBool(s, "Grid", false);
+    r.GridWidth = ini.readInteger(s, "GridWidth", 2);
+    r.GridHeight = ini.readInteger(s, "GridHeight", 2);
+    ini.save();  // creates the file on the first run; a failure is ignored
+    return r;
+}
+
+bool SaveSettings(const TMainSettings& settings)
+{
+    plat::IniFile ini(SettingsFilePath());
+    ini.load();
+    if (!ini.save()) return false;
+    const QString s = SettingsSection();
+    ini.writeInteger(s, "CommPort", settings.CommPort);
+    ini.writeBool(s, "Grid", settings.Grid);
+    ini.writeInteger(s, "GridWidth", settings.GridWidth);
+    ini.writeInteger(s, "GridHeight", settings.GridHeight);
+    return ini.save();
+}
+
+QString PortDevicePath(int n)
+{
+    if (n < 1) return QString();
+    plat::IniFile ini(SettingsFilePath());
+    ini.load();
+    const QString path = ini.readString(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(n), QString());
+    return path.isEmpty() ? QStringLiteral("/dev/ttyUSB%1").arg(n - 1) : path;
+}

@@ -1,0 +1,6 @@
+#include "HomeDlg.h"
+
+THomeDlg::THomeDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("HomeDlg"));
+}

@@ -1,0 +1,6 @@
+#include "PortDlg.h"
+
+TPortDlg::TPortDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PortDlg"));
+}

@@ -1,0 +1,77 @@
+#include "CanvasWidget.h"
+
+#include "platform/Adapters.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* mouse = new plat::MouseAdapter(this);
+    mouse->onPress = [this](QMouseEvent* e) {
+        TMouseButton b;
+        if (!button(e, b) || !onMouseDown) return;
+        TShiftState s = shiftState(e->modifiers(), e->buttons());
+        if (e->type() == QEvent::MouseButtonDblClick) s |= ssDouble;
+        const QPoint pos = e->position().toPoint();
+        onMouseDown(b, s, pos.x(), pos.y());
+    };
+    mouse->onMove = [this](QMouseEvent* e) {
+        if (!onMouseMove) return;
+        const QPoint pos = e->position().toPoint();
+        onMouseMove(shiftState(e->modifiers(), e->buttons()), pos.x(), pos.y());
+    };
+    mouse->onRelease = [this](QMouseEvent* e) {
+        TMouseButton b;
+        if (!button(e, b) || !onMouseUp) return;
+        const QPoint pos = e->position().toPoint();
+        onMouseUp(b, shiftState(e->modifiers(), e->buttons()), pos.x(), pos.y());
+    };
+    // Only the left button double-clicks in the editor's sense; a double
+    // right or middle press is just another press.
+    mouse->onDoubleClick = [this](QMouseEvent* e) {
+        if (e->button() == Qt::LeftButton && onDblClick) onDblClick();
+    };
+}
+
+void TCanvasWidget::setPicture(const QImage& image)
+{
+    picture_ = image;
+    repaint();
+}
+
+void TCanvasWidget::setCanvasSize(int width, int height)
+{
+    setFixedSize(width, height);
+}
+
+TShiftState TCanvasWidget::shiftState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
+{
+    TShiftState s = 0;
+    if (mods & Qt::ShiftModifier) s |= ssShift;
+    if (mods & Qt::AltModifier) s |= ssAlt;
+    if (mods & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+void TCanvasWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Base));
+    p.drawImage(0, 0, picture_);
+}
+
+bool TCanvasWidget::button(QMouseEvent* event, TMouseButton& out)
+{
+    switch (event->button()) {
+    case Qt::LeftButton: out = TMouseButton::mbLeft; return true;
+    case Qt::RightButton: out = TMouseButton::mbRight; return true;
+    case Qt::MiddleButton: out = TMouseButton::mbMiddle; return true;
+    default: return false;
+    }
+}

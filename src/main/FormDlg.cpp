@@ -1,0 +1,6 @@
+#include "FormDlg.h"
+
+TFormDlg::TFormDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormDlg"));
+}

@@ -1,0 +1,6 @@
+#include "InfoDlg.h"
+
+TInfoDlg::TInfoDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("InfoDlg"));
+}

@@ -1,0 +1,6 @@
+#include "ItemProperty.h"
+
+TItemProperty::TItemProperty(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ItemProperty"));
+}

@@ -1,0 +1,548 @@
+#include "MainWindow.h"
+
+#include "editors/CompDlg.h"
+#include "editors/MixDlg.h"
+#include "editors/PrmDlg.h"
+#include "editors/SetDlg.h"
+#include "main/FormDlg.h"
+#include "main/Icons.h"
+#include "main/InfoDlg.h"
+#include "main/PlaceholderForms.h"
+#include "chart/ChartFile.h"
+#include "chart/MessageDialog.h"
+#include "chart/SettingsFile.h"
+#include "platform/Adapters.h"
+#include "serial/CommX.h"
+#include "platform/DialogSeam.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QFont windowFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
+                   QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Sans Serif")});
+    f.setPixelSize(12);
+    return f;
+}
+
+QFont monospaceFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("Noto Sans Mono"),
+                   QStringLiteral("IPAGothic"), QStringLiteral("Monospace")});
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(12);
+    return f;
+}
+
+QToolBar* makeBar(TVelmora3* w, const char* name, const QString& caption)
+{
+    auto* bar = new QToolBar(caption, w);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setIconSize(QSize(16, 16));
+    w->addToolBar(Qt::TopToolBarArea, bar);
+    return bar;
+}
+
+QToolButton* makeButton(QToolBar* bar, const char* name, const QString& hint, int tag = -1)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setIcon(toolIcon(b->objectName()));
+    b->setIconSize(QSize(16, 16));
+    b->setFixedSize(33, 20);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (tag >= 0) {
+        b->setProperty("Tag", tag);
+        b->setCheckable(true);
+    }
+    bar->addWidget(b);
+    return b;
+}
+
+QCheckBox* makeCheck(QToolBar* bar, const char* name, const QString& text, const QString& hint)
+{
+    auto* c = new QCheckBox(text, bar);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setToolTip(hint);
+    c->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(c);
+    return c;
+}
+
+} // namespace
+
+TVelmora3::TVelmora3(const QStringList& args, QWidget* parent) : QMainWindow(parent)
+{
+    Velmora3 = this;
+    setObjectName(QStringLiteral("Velmora3"));
+    buildControls();
+    FormCreate(args);
+}
+
+TVelmora3::~TVelmora3()
+{
+    if (Velmora3 == this) Velmora3 = nullptr;
+}
+
+void TVelmora3::buildControls()
+{
+    setFont(windowFont());
+
+    // The control bar: three rows of tool bars; all but the file bar can be
+    // moved off and floated.
+    ToolBar1 = makeBar(this, "ToolBar1", QStringLiteral("FILE"));
+    ToolBar1->setMovable(false);
+    OpenBtn = makeButton(ToolBar1, "OpenBtn", QStringLiteral("ロード"));
+    SaveBtn = makeButton(ToolBar1, "SaveBtn", QStringLiteral("セーブ"));
+    FormBtn = makeButton(ToolBar1, "FormBtn", QStringLiteral("環境設定"));
+    InfoBtn = makeButton(ToolBar1, "InfoBtn", QStringLiteral("インフォメーション"));
+    ExitBtn = makeButton(ToolBar1, "ExitBtn", QStringLiteral("終了"));
+
+    ToolsMenu = makeBar(this, "ToolsMenu", QStringLiteral("Tools"));
+    HomeBtn = makeButton(ToolsMenu, "HomeBtn", QStringLiteral("トリム調整"));
+    OptionBtn = makeButton(ToolsMenu, "OptionBtn", QStringLiteral("オプション"));
+    AdBtn = makeButton(ToolsMenu, "AdBtn", QStringLiteral("アナログ"));
+    ZVMBtn = makeButton(ToolsMenu, "ZVMBtn", QStringLiteral("ＺＶＭ"));
+    OptionMenu3 = makeButton(ToolsMenu, "OptionMenu3", QStringLiteral("受信機"));
+    TableBtn = makeButton(ToolsMenu, "TableBtn", QStringLiteral("テーブル"));
+
+    CommMenu = makeBar(this, "CommMenu", QStringLiteral("COMM"));
+    Sync = makeCheck(CommMenu, "Sync", QStringLiteral("SYNC"), QStringLiteral("シンクロ"));
+    CommPort = new plat::CloseUpComboBox(CommMenu);
+    CommPort->setObjectName(QStringLiteral("CommPort"));
+    CommPort->setToolTip(QStringLiteral("シリアルポート"));
+    CommPort->setEditable(false);
+    CommPort->setMaxVisibleItems(30);
+    CommPort->setFocusPolicy(Qt::NoFocus);
+    CommPort->addItem(QStringLiteral("OFF"));
+    for (int n = 1; n <= 20; ++n) CommPort->addItem(QStringLiteral("COM%1").arg(n));
+    CommPort->setCurrentIndex(0);
+    CommMenu->addWidget(CommPort);
+
+    addToolBarBreak(Qt::TopToolBarArea);
+    PartsMenu = makeBar(this, "PartsMenu", QStringLiteral("PARTS"));
+    SelectBtn = makeButton(PartsMenu, "SelectBtn", QStringLiteral("選択"), 0);
+    GridSw = makeCheck(PartsMenu, "GridSw", QStringLiteral("GRID"), QStringLiteral("グリッド"));
+    SetStartBtn = makeButton(PartsMenu, "SetStartBtn", QStringLiteral("始点配置"), 6);
+    SetItem1Btn = makeButton(PartsMenu, "SetItem1Btn", QStringLiteral("ポジション配置"), 1);
+    SetItem2Btn = makeButton(PartsMenu, "SetItem2Btn", QStringLiteral("設定値配置"), 2);
+    SetItem4Btn = makeButton(PartsMenu, "SetItem4Btn", QString(), 7);
+    SetItem3Btn = makeButton(PartsMenu, "SetItem3Btn", QStringLiteral("分岐配置"), 3);
+    Link1Btn = makeButton(PartsMenu, "Link1Btn", QStringLiteral("接続配線"), 4);
+    Link2Btn = makeButton(PartsMenu, "Link2Btn", QStringLiteral("分岐配線"), 5);
+    CompileBtn = makeButton(PartsMenu, "CompileBtn", QStringLiteral("コンパイル"));
+
+    CommandMenu = makeBar(this, "CommandMenu", QStringLiteral("Commad"));
+    HomePosBtn = makeButton(CommandMenu, "HomePosBtn", QStringLiteral("ホームポジション"));
+    SpeedButton2 = makeButton(CommandMenu, "SpeedButton2", QStringLiteral("トリムポジション"));
+    MotWriteBtn = makeButton(CommandMenu, "MotWriteBtn", QStringLiteral("書込"));
+    MotReadBtn = makeButton(CommandMenu, "MotReadBtn", QStringLiteral("読込"));
+    MotDelBtn = makeButton(CommandMenu, "MotDelBtn", QStringLiteral("消去"));
+    MotStpBtn = makeButton(CommandMenu, "MotStpBtn", QStringLiteral("停止"));
+    SpeedButton1 = makeButton(CommandMenu, "SpeedButton1", QStringLiteral("一時停止"));
+    MotRunBtn = makeButton(CommandMenu, "MotRunBtn", QStringLiteral("再生"));
+
+    addToolBarBreak(Qt::TopToolBarArea);
+    ToolBar2 = makeBar(this, "ToolBar2", QStringLiteral("COMM"));
+    Edit2 = new QLineEdit(ToolBar2);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setToolTip(QStringLiteral("ステータス"));
+    Edit2->setReadOnly(true);
+    Edit2->setFocusPolicy(Qt::NoFocus);
+    Edit2->setMinimumWidth(420);
+    {
+        QFont f = windowFont();
+        f.setBold(true);
+        Edit2->setFont(f);
+        QPalette pal = Edit2->palette();
+        pal.setColor(QPalette::Base, QColor(0x00, 0x00, 0x80));
+        pal.setColor(QPalette::Text, QColor(0x00, 0xFF, 0x00));
+        Edit2->setPalette(pal);
+        Edit2->setAutoFillBackground(true);
+    }
+    ToolBar2->addWidget(Edit2);
+
+    // The eight tool buttons: exactly one is pressed, the active tool's.
+    ToolGroup = new QButtonGroup(this);
+    ToolGroup->setExclusive(true);
+    for (QToolButton* b : {SelectBtn, SetStartBtn, SetItem1Btn, SetItem2Btn, SetItem4Btn, SetItem3Btn, Link1Btn,
+                           Link2Btn}) {
+        ToolGroup->addButton(b);
+        connect(b, &QToolButton::clicked, this, [this, b] { MenuClick(b); });
+    }
+    SelectBtn->setChecked(true);
+
+    connect(OpenBtn, &QToolButton::clicked, this, &TVelmora3::OpenBtnClick);
+    connect(SaveBtn, &QToolButton::clicked, this, &TVelmora3::SaveBtnClick);
+    connect(FormBtn, &QToolButton::clicked, this, &TVelmora3::FormBtnClick);
+    connect(InfoBtn, &QToolButton::clicked, this, &TVelmora3::InfoBtnClick);
+    connect(ExitBtn, &QToolButton::clicked, this, &TVelmora3::ExitBtnClick);
+    connect(CommPort, &plat::CloseUpComboBox::closeUp, this, &TVelmora3::CommPortCloseUp);
+
+    // Tabs: the canvas, the board lines and the (hidden) assembler listing.
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    Sheet1 = new QWidget;
+    Sheet1->setObjectName(QStringLiteral("Sheet1"));
+    ScrollBox1 = new QScrollArea(Sheet1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1 = new TCanvasWidget;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    ScrollBox1->setWidget(Image1);
+    ScrollBox1->installEventFilter(this);
+    auto* l1 = new QVBoxLayout(Sheet1);
+    l1->setContentsMargins(0, 0, 0, 0);
+    l1->addWidget(ScrollBox1);
+    PageControl1->addTab(Sheet1, QString());
+
+    Sheet2 = new QWidget;
+    Sheet2->setObjectName(QStringLiteral("Sheet2"));
+    Qvd = new QTreeWidget(Sheet2);
+    Qvd->setObjectName(QStringLiteral("Qvd"));
+    Qvd->setColumnCount(1);
+    Qvd->setColumnWidth(0, 750);
+    Qvd->setHeaderHidden(true);
+    Qvd->setRootIsDecorated(false);
+    Qvd->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Qvd->setFont(monospaceFont());
+    auto* l2 = new QVBoxLayout(Sheet2);
+    l2->setContentsMargins(0, 0, 0, 0);
+    l2->addWidget(Qvd);
+    PageControl1->addTab(Sheet2, QStringLiteral("LIST"));
+
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    List = new QTreeWidget(TabSheet1);
+    List->setObjectName(QStringLiteral("List"));
+    List->setColumnCount(5);
+    List->setRootIsDecorated(false);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* l3 = new QVBoxLayout(TabSheet1);
+    l3->setContentsMargins(0, 0, 0, 0);
+    l3->addWidget(List);
+    PageControl1->addTab(TabSheet1, QString());
+    PageControl1->setTabVisible(2, false);
+    setCentralWidget(PageControl1);
+
+    StaBar = new QStatusBar(this);
+    StaBar->setObjectName(QStringLiteral("StaBar"));
+    const int panelWidths[3] = {100, 100, 50};
+    for (int i = 0; i < 3; ++i) {
+        const int w = panelWidths[i];
+        auto* panel = new QLabel(StaBar);
+        panel->setObjectName(QStringLiteral("StaBarPanel%1").arg(i));
+        panel->setTextFormat(Qt::PlainText);
+        panel->setFixedWidth(w);
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setFrameShadow(QFrame::Sunken);
+        StaBar->addWidget(panel);
+    }
+    setStatusBar(StaBar);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+
+    Image1->onMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) { Image1MouseDown(b, s, x, y); };
+    Image1->onMouseMove = [this](TShiftState s, int x, int y) { Image1MouseMove(s, x, y); };
+    Image1->onMouseUp = [this](TMouseButton b, TShiftState s, int x, int y) { Image1MouseUp(b, s, x, y); };
+    Image1->onDblClick = [this] { Image1DblClick(); };
+}
+
+void TVelmora3::FormCreate(const QStringList& args)
+{
+    // The hints are set with the controls; the open and save dialogs share
+    // one filter.
+    DialogFilter = QStringLiteral("QVDファイル|*.QVD|全てのファイルを表示する|*.*");
+    SetSheetCaption(QStringLiteral("EDIT ") + DefaultDataName);
+
+    Chart.Hooks.canvasSize = [this] { return QSize(CanvasWidth(), CanvasHeight()); };
+    Chart.Hooks.setCanvasSize = [this](QSize s) { SetCanvasSize(s.width(), s.height()); };
+    Chart.Hooks.clientSize = [this] { return size(); };
+    Chart.Hooks.setClientSize = [this](QSize s) { resize(s); };
+    Chart.Hooks.redraw = [this] { RedrawChart(); };
+    Chart.Hooks.setCanvasCaption = [this](const QString& c) { SetSheetCaption(c); };
+    Chart.Hooks.setToolMode = [this](int mode) { ToolMode = mode; };
+    Chart.Hooks.pressPoint = [this] { return PressPoint; };
+    Chart.Hooks.mousePoint = [this] { return MousePoint; };
+    Chart.Hooks.showStatus = [this](const QString& t) { ShowStatus(t); };
+    Chart.Hooks.dialogOwner = [this]() -> QWidget* { return this; };
+
+    Compiler.Hooks.QvdClear = [this] { Qvd->clear(); };
+    Compiler.Hooks.QvdAdd = [this](const QString& row) { new QTreeWidgetItem(Qvd, QStringList{row}); };
+    Compiler.Hooks.ListClear = [this] { List->clear(); };
+    Compiler.Hooks.ListAdd = [this](const QStringList& columns) { new QTreeWidgetItem(List, columns); };
+    CommX1 = std::make_unique<TCommX>();
+    CommX1->SetBitRate(115200);
+    CommX1->SetFlowCtrl(cfcNone);
+    CommX1->SetPortResolver([](int n) { return PortDevicePath(n); });
+
+    const TMainSettings settings = LoadSettings();
+    SetCommPortIndex(settings.CommPort);
+    GridSw->setChecked(settings.Grid);
+    SetGrid(settings.GridWidth, settings.GridHeight);
+
+    Compiler.ResetMotion();
+    setAcceptDrops(true);
+    setWindowTitle(QStringLiteral("Velmora Part3"));
+    MousePoint = QPoint(0, 0);
+    ToolMode = 0;
+    Chart.Start = -1;
+    BandActive = false;
+    resize(650, 580);
+    SetCanvasSize(DefaultCanvasWidth, DefaultCanvasHeight);
+    SetGrid(5, 5);
+    Chart.ClearChart();
+    RecvBuffer.clear();
+    if (!args.isEmpty() && !args.first().isEmpty()) {
+        Chart.ClearChart();
+        OpenFile(Chart, args.first());
+    }
+}
+
+// ---- Window ----
+
+void TVelmora3::ShowStatus(const QString& text)
+{
+    const QString line = QLocale().toString(QTime::currentTime(), QLocale::LongFormat) + QStringLiteral("> ") + text;
+    Edit2->setText(line);
+    Edit2->setCursorPosition(0);
+    emit statusShown(text);
+}
+
+void TVelmora3::SetStatusPanel(int index, const QString& text)
+{
+    if (auto* panel = StaBar->findChild<QLabel*>(QStringLiteral("StaBarPanel%1").arg(index))) panel->setText(text);
+}
+
+QString TVelmora3::StatusPanel(int index) const
+{
+    const auto* panel = StaBar->findChild<QLabel*>(QStringLiteral("StaBarPanel%1").arg(index));
+    return panel ? panel->text() : QString();
+}
+
+void TVelmora3::SetGrid(int32_t width, int32_t height)
+{
+    GridW = std::max<int32_t>(width, 2);
+    GridH = std::max<int32_t>(height, 2);
+    HalfGridW = GridW / 2;
+    HalfGridH = GridH / 2;
+}
+
+void TVelmora3::SetCanvasSize(int64_t width, int64_t height)
+{
+    const int w = int(std::clamp<int64_t>(width, 1, MaxCanvasSize));
+    const int h = int(std::clamp<int64_t>(height, 1, MaxCanvasSize));
+    Image1->setCanvasSize(w, h);
+    // The picture follows at the next redraw; until then the canvas shows
+    // the window colour where the old picture does not reach.
+}
+
+int TVelmora3::CanvasWidth() const { return Image1->width(); }
+int TVelmora3::CanvasHeight() const { return Image1->height(); }
+
+void TVelmora3::SetSheetCaption(const QString& caption)
+{
+    PageControl1->setTabText(0, caption);
+}
+
+QString TVelmora3::SheetCaption() const { return PageControl1->tabText(0); }
+
+void TVelmora3::BoardCommandStarted() { ++commandDepth_; }
+
+void TVelmora3::BoardCommandEnded()
+{
+    if (commandDepth_ > 0) --commandDepth_;
+    if (commandDepth_ == 0 && closePending_) {
+        closePending_ = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void TVelmora3::SetCommPortIndex(int index)
+{
+    CommPort->setCurrentIndex(index >= 0 && index < CommPort->count() ? index : 0);
+}
+
+// ---- Handlers ----
+
+void TVelmora3::OpenBtnClick() { ::OpenBtnClick(Chart); }
+
+void TVelmora3::SaveBtnClick() { ::SaveBtnClick(Chart); }
+
+void TVelmora3::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TVelmora3::dropEvent(QDropEvent* event)
+{
+    // Regular local files only, by their full path.
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QFileInfo info(url.toLocalFile());
+        if (url.isLocalFile() && info.isFile()) paths << info.absoluteFilePath();
+    }
+    event->acceptProposedAction();
+    if (!paths.isEmpty()) WMDropFiles(Chart, paths);
+}
+
+void TVelmora3::FormBtnClick()
+{
+    if (Forms.FormDlg) plat::execModal(Forms.FormDlg);
+    ToolMode = 0;
+    SelectBtn->setChecked(true);
+    Wiring = false;
+}
+
+void TVelmora3::InfoBtnClick()
+{
+    if (!Forms.InfoDlg) return;
+    Forms.InfoDlg->show();
+    Forms.InfoDlg->raise();
+}
+
+void TVelmora3::ExitBtnClick() { close(); }
+
+void TVelmora3::CommPortCloseUp() {}
+
+void TVelmora3::ScrollBox1Resize() { RedrawChart(); }
+
+void TVelmora3::FormActivate()
+{
+    // A modeless item editor closes as soon as the user clicks into the main
+    // window; the slot table stays.
+    QWidget* editors[] = {Forms.PrmDlg, Forms.CompDlg, Forms.SetDlg, Forms.FormDlg, Forms.InfoDlg, Forms.MixDlg};
+    for (QWidget* w : editors)
+        if (w) w->hide();
+}
+
+void TVelmora3::DataDialogForChart()
+{
+    if (!Forms.DataDlg) return;
+    Forms.DataDlg->Setup(-1);
+    plat::execModal(Forms.DataDlg);
+    SetSheetCaption(QStringLiteral("EDIT ") + Chart.DataName);
+}
+
+void TVelmora3::OpenItemEditor(int32_t index)
+{
+    if (!ItemExists(index)) return;
+    switch (Chart.Items[size_t(index)].Type) {
+    case itPose:
+        if (Forms.PrmDlg) Forms.PrmDlg->ShowPose(index);
+        break;
+    case itSetting:
+        if (Forms.SetDlg) Forms.SetDlg->ShowItem(index);
+        break;
+    case itBranch:
+        if (Forms.CompDlg) Forms.CompDlg->ShowItem(index);
+        break;
+    case itMixing:
+        if (Forms.MixDlg) Forms.MixDlg->ShowMix(index);
+        break;
+    default: break;
+    }
+}
+
+void TVelmora3::MessageBoxError(const QString& text)
+{
+    MsgBox(mkError, mbsOk, 0, 0, text);
+}
+
+bool TVelmora3::FormClose()
+{
+    if (MsgBox(mkQuestion, mbsYesNo, 0, 0, QStringLiteral("終了して構いませんでしょうか？")) != plat::mb::IdYes)
+        return false;
+    CommX1->PurgeTrans();
+    CommX1->PurgeReceive();
+    CommX1->Close();
+    TMainSettings settings;
+    settings.CommPort = CommPort->currentIndex();
+    settings.Grid = GridSw->isChecked();
+    settings.GridWidth = GridW;
+    settings.GridHeight = GridH;
+    SaveSettings(settings);
+    return true;
+}
+
+void TVelmora3::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    // A board command pumps the event loop while it waits: the port must
+    // not close under it, so the request waits for the command's end.
+    if (BoardCommandRunning()) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+    emit closed();
+}
+
+void TVelmora3::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    QMainWindow::changeEvent(event);
+}
+
+bool TVelmora3::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ScrollBox1 && event->type() == QEvent::Resize) ScrollBox1Resize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Drawing ----
+
+void TVelmora3::RedrawChart()
+{
+    TEditorMarks marks;
+    marks.BandActive = BandActive;
+    marks.PressPoint = PressPoint;
+    marks.DragPoint = DragPoint;
+    marks.Wiring = Wiring;
+    marks.WirePoints = WirePoints;
+    TChartPainter painter(Chart, marks, palette());
+    Image1->setPicture(painter.Render(CanvasWidth(), CanvasHeight()));
+}
+
+const QImage& TVelmora3::CanvasImage() const { return Image1->picture(); }

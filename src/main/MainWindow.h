@@ -1,0 +1,195 @@
+#pragma once
+// The main window: tool bars, port choice, status line and status bar, the
+// EDIT and LIST tabs, the canvas with its editor, and the chart document the
+// whole program works on. Its one instance is the global Velmora3 (Forms.h).
+
+#include "chart/ChartDocument.h"
+#include "chart/Compiler.h"
+#include "main/CanvasWidget.h"
+#include "main/ChartDrawing.h"
+#include "main/Forms.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TCommX;
+namespace plat {
+class CloseUpComboBox;
+}
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+// The application title, held by the program for its captions.
+inline const QString ApplicationTitle = QStringLiteral("Velmora 3");
+
+class TVelmora3 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate. args are the command-line
+    // arguments after the program name.
+    explicit TVelmora3(const QStringList& args = {}, QWidget* parent = nullptr);
+    ~TVelmora3() override;
+
+    // ---- Editor state (read and written by other forms) ----
+    TChartDocument Chart;
+    // The compiler's state lives for the whole run beside the chart.
+    TCompiler Compiler{Chart};
+    QByteArray RecvBuffer;
+    int32_t ToolMode = 0;
+    int32_t GridW = 5, GridH = 5;
+    int32_t HalfGridW = 2, HalfGridH = 2;
+    bool BandActive = false;
+    QPoint PressPoint, DragPoint, MousePoint;
+    int32_t HitItem = -1, HitLink = -1, HitBend = -1, HitSegment = -1;
+    bool Wiring = false;
+    int32_t WireOrigin = -1, WireFinal = -1;
+    std::vector<QPoint> WirePoints;
+    TForms Forms;
+
+    // ---- Controls ----
+    QToolBar *ToolBar1 = nullptr, *ToolsMenu = nullptr, *CommMenu = nullptr, *PartsMenu = nullptr,
+             *CommandMenu = nullptr, *ToolBar2 = nullptr;
+    QToolButton *OpenBtn = nullptr, *SaveBtn = nullptr, *FormBtn = nullptr, *InfoBtn = nullptr,
+                *ExitBtn = nullptr;
+    QToolButton *SelectBtn = nullptr, *SetStartBtn = nullptr, *SetItem1Btn = nullptr, *SetItem2Btn = nullptr,
+                *SetItem4Btn = nullptr, *SetItem3Btn = nullptr, *Link1Btn = nullptr, *Link2Btn = nullptr,
+                *CompileBtn = nullptr;
+    QCheckBox* GridSw = nullptr;
+    QToolButton *HomePosBtn = nullptr, *SpeedButton2 = nullptr, *MotWriteBtn = nullptr, *MotReadBtn = nullptr,
+                *MotDelBtn = nullptr, *MotStpBtn = nullptr, *SpeedButton1 = nullptr, *MotRunBtn = nullptr;
+    QToolButton *HomeBtn = nullptr, *OptionBtn = nullptr, *AdBtn = nullptr, *ZVMBtn = nullptr,
+                *OptionMenu3 = nullptr, *TableBtn = nullptr;
+    QCheckBox* Sync = nullptr;
+    plat::CloseUpComboBox* CommPort = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QStatusBar* StaBar = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget *Sheet1 = nullptr, *Sheet2 = nullptr, *TabSheet1 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    TCanvasWidget* Image1 = nullptr;
+    QTreeWidget *Qvd = nullptr, *List = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QButtonGroup* ToolGroup = nullptr;
+    // Filter of the open and save dialogs.
+    QString DialogFilter;
+    // The serial component: 115200 baud, no flow control, the port device
+    // from the settings file's "Ports" section.
+    std::unique_ptr<TCommX> CommX1;
+
+    // ---- Window ----
+    void ShowStatus(const QString& text);
+    // Text of status bar panel 0..2.
+    void SetStatusPanel(int index, const QString& text);
+    QString StatusPanel(int index) const;
+    void SetGrid(int32_t width, int32_t height);
+    // Canvas size, each side limited to 1..MaxCanvasSize.
+    void SetCanvasSize(int64_t width, int64_t height);
+    int CanvasWidth() const;
+    int CanvasHeight() const;
+    // The caption of the canvas tab ("EDIT " + the data name).
+    void SetSheetCaption(const QString& caption);
+    QString SheetCaption() const;
+    // While true, a close request waits until BoardCommandEnded.
+    void BoardCommandStarted();
+    void BoardCommandEnded();
+    bool BoardCommandRunning() const { return commandDepth_ > 0; }
+
+    // ---- Canvas editor ----
+    void MenuClick(QToolButton* sender);
+    void SelectTool();
+    void EndWiring();
+    void BeginWiring();
+    void SnapToGrid(int32_t& x, int32_t& y) const;
+    void Image1MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    void Image1MouseMove(TShiftState shift, int32_t x, int32_t y);
+    void Image1MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    void Image1DblClick();
+    void SelectAt(int32_t x, int32_t y, TShiftState shift);
+    void DragTo(int32_t x, int32_t y);
+    void SelectInRect(QPoint p, QPoint q);
+    void EndRubberBand();
+    void WireClick(int32_t x, int32_t y, TLinkKind kind);
+    void SetDragPoint(int32_t x, int32_t y);
+    void SetStartAt(int32_t x, int32_t y);
+    int32_t ItemAt(int32_t x, int32_t y) const;
+    struct TLinkHit {
+        int32_t Link = -1, Bend = -1, Segment = -1;
+    };
+    TLinkHit LinkAt(int32_t x, int32_t y) const;
+    static bool NearSegmentMid(int32_t x, int32_t y, TPoint64 p0, TPoint64 p1);
+    void DeleteSelection();
+    // Right press with tools 0 to 3: hit tests and the popup menu.
+    void ShowChartPopup(int32_t x, int32_t y);
+
+    // Range checks for the hit fields: other forms use them too.
+    bool ItemExists(int32_t index) const;
+    bool LinkExists(int32_t index) const;
+    bool BendExists(int32_t link, int32_t bend) const;
+
+    // ---- Drawing ----
+    void RedrawChart();
+    // The picture the canvas shows.
+    const QImage& CanvasImage() const;
+
+    // ---- Handlers ----
+    void OpenBtnClick();
+    void SaveBtnClick();
+    void FormBtnClick();
+    void InfoBtnClick();
+    void ExitBtnClick();
+    void CommPortCloseUp();
+    void ScrollBox1Resize();
+    void FormActivate();
+    // Port choice from another program or the settings: entries outside
+    // 0..20 become 0 ("OFF").
+    void SetCommPortIndex(int index);
+
+signals:
+    void statusShown(const QString& text);
+    // The window accepted its closing: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void FormCreate(const QStringList& args);
+    // Closing: the question and the shutdown order; false keeps the window.
+    bool FormClose();
+    void backToSelect();
+    // Double-click on empty canvas: the data dialog for the chart itself.
+    void DataDialogForChart();
+    // Double-click on an item: the editor of its type, shown modeless.
+    void OpenItemEditor(int32_t index);
+    void MessageBoxError(const QString& text);
+    // A bend point or item coordinate moved by d; false when the step would
+    // leave the 32-bit range or go further below 0.
+    static bool stepAllowed(int32_t from, int32_t d, int32_t& to);
+
+    bool closePending_ = false;
+    bool closing_ = false;
+    int commandDepth_ = 0;
+    // The hit fields were set by the select press just before: only then
+    // does a double-click act on them.
+    bool pressHitValid_ = false;
+};

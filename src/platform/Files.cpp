@@ -1,0 +1,67 @@
+#include "Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace plat {
+
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (error) *error = QStringLiteral("%1: no such file").arg(path);
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        if (error) *error = QStringLiteral("%1: not a regular file").arg(path);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    };
+    if (path.isEmpty()) return fail(QStringLiteral("no file name"));
+    if (QFileInfo(path).isDir()) return fail(QStringLiteral("is a folder"));
+    QSaveFile file(path);
+    // Never fall back to writing in place: that could leave half a file.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    if (file.write(data) != data.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!file.commit()) return fail(file.errorString());
+    return true;
+}
+
+QString configDir()
+{
+    // XDG: a relative XDG_CONFIG_HOME is to be ignored.
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+    const QString dir = base + QStringLiteral("/velmora3");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString configFilePath(const QString& fileName) { return configDir() + QLatin1Char('/') + fileName; }
+
+} // namespace plat

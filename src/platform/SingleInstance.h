@@ -1,0 +1,39 @@
+#pragma once
+// The single-instance rule: an exclusive lock on the file "VLM3" in the
+// user's runtime folder stands for the design's named mutex. The local socket
+// through which other programs send the main window their messages lives
+// beside it.
+
+#include <QString>
+
+namespace plat {
+
+// $XDG_RUNTIME_DIR when it is set and absolute; else /tmp/velmora3-<uid>,
+// created with mode 0700. A fallback folder that is not a real folder owned
+// by this user with no access for others is refused (empty result), so that
+// another user cannot hold or redirect the lock or the socket.
+QString runtimeDir();
+
+// runtimeDir() + "/VLM3.sock"; empty when runtimeDir() is.
+QString localSocketPath();
+
+class SingleInstanceLock {
+public:
+    SingleInstanceLock() = default;
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+    // Takes the lock without waiting. False when another instance holds it
+    // (or the lock file cannot be opened). Calling it again while held
+    // returns true.
+    bool acquire();
+    bool held() const { return fd_ >= 0; }
+    // Gives the lock up (also done by the destructor).
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace plat

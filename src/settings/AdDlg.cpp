@@ -1,0 +1,6 @@
+#include "AdDlg.h"
+
+TAdDlg::TAdDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AdDlg"));
+}

@@ -1,0 +1,6 @@
+#include "OptDlg.h"
+
+TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("OptDlg"));
+}

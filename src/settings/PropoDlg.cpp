@@ -1,0 +1,6 @@
+#include "PropoDlg.h"
+
+TPropoDlg::TPropoDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PropoDlg"));
+}

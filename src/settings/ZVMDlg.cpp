@@ -1,0 +1,6 @@
+#include "ZVMDlg.h"
+
+TZVMDlg::TZVMDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ZVMDlg"));
+}

@@ -1,0 +1,6 @@
+#include "ZVMPrm.h"
+
+TZVMPrm::TZVMPrm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ZVMPrm"));
+}

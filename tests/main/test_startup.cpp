@@ -1,0 +1,213 @@
+// Start-up state, the controls by name, activation, closing.
+#include "MainFixture.h"
+
+#include "editors/CompDlg.h"
+#include "editors/MixDlg.h"
+#include "editors/PrmDlg.h"
+#include "editors/SetDlg.h"
+#include "main/InfoDlg.h"
+#include "main/FormDlg.h"
+#include "main/PlaceholderForms.h"
+#include "platform/Adapters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+using StartUp = MainFixture;
+
+TEST_F(StartUp, WindowStateAfterCreation)
+{
+    EXPECT_EQ(w->windowTitle(), "Velmora Part3");
+    EXPECT_EQ(find<QTabWidget>("PageControl1")->tabText(0), "EDIT 無題");
+    EXPECT_EQ(find<QTabWidget>("PageControl1")->tabText(1), "LIST");
+    EXPECT_FALSE(find<QTabWidget>("PageControl1")->isTabVisible(2));
+    EXPECT_EQ(canvas()->size(), QSize(640, 480));
+    EXPECT_EQ(w->GridW, 5);
+    EXPECT_EQ(w->GridH, 5);
+    EXPECT_EQ(w->HalfGridW, 2);
+    EXPECT_EQ(w->ToolMode, 0);
+    EXPECT_TRUE(find<QToolButton>("SelectBtn")->isChecked());
+    EXPECT_EQ(w->MousePoint, QPoint(0, 0));
+    EXPECT_EQ(w->Chart.Start, -1);
+    EXPECT_TRUE(w->Chart.Items.empty());
+    EXPECT_EQ(w->Chart.DataName, "無題");
+    EXPECT_EQ(w->Chart.DataCtrl, 65535);
+    EXPECT_TRUE(w->RecvBuffer.isEmpty());
+    EXPECT_EQ(w->size(), QSize(650, 580));
+}
+
+TEST_F(StartUp, PortListAndStatusBar)
+{
+    auto* port = find<QComboBox>("CommPort");
+    ASSERT_EQ(port->count(), 21);
+    EXPECT_EQ(port->itemText(0), "OFF");
+    EXPECT_EQ(port->itemText(3), "COM3");
+    EXPECT_EQ(port->itemText(20), "COM20");
+    EXPECT_EQ(port->currentIndex(), 0);
+    EXPECT_FALSE(port->isEditable());
+    EXPECT_EQ(port->maxVisibleItems(), 30);
+    const int widths[] = {100, 100, 50};
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = w->StaBar->findChild<QLabel*>(QStringLiteral("StaBarPanel%1").arg(i));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->width(), widths[i]);
+    }
+    auto* status = find<QLineEdit>("Edit2");
+    EXPECT_TRUE(status->isReadOnly());
+    w->ShowStatus("COM3 設定完了");
+    EXPECT_TRUE(status->text().endsWith("> COM3 設定完了"));
+}
+
+TEST_F(StartUp, ControlsCarryTheirHintsAndTags)
+{
+    struct Row {
+        const char* name;
+        const char* hint;
+        int tag;
+    };
+    const Row rows[] = {
+        {"OpenBtn", "ロード", -1}, {"SaveBtn", "セーブ", -1}, {"FormBtn", "環境設定", -1},
+        {"InfoBtn", "インフォメーション", -1}, {"ExitBtn", "終了", -1}, {"SelectBtn", "選択", 0},
+        {"SetStartBtn", "始点配置", 6}, {"SetItem1Btn", "ポジション配置", 1}, {"SetItem2Btn", "設定値配置", 2},
+        {"SetItem4Btn", "", 7}, {"SetItem3Btn", "分岐配置", 3}, {"Link1Btn", "接続配線", 4},
+        {"Link2Btn", "分岐配線", 5}, {"CompileBtn", "コンパイル", -1}, {"HomePosBtn", "ホームポジション", -1},
+        {"SpeedButton2", "トリムポジション", -1}, {"MotWriteBtn", "書込", -1}, {"MotReadBtn", "読込", -1},
+        {"MotDelBtn", "消去", -1}, {"MotStpBtn", "停止", -1}, {"SpeedButton1", "一時停止", -1},
+        {"MotRunBtn", "再生", -1}, {"HomeBtn", "トリム調整", -1}, {"OptionBtn", "オプション", -1},
+        {"AdBtn", "アナログ", -1}, {"ZVMBtn", "ＺＶＭ", -1}, {"OptionMenu3", "受信機", -1},
+        {"TableBtn", "テーブル", -1},
+    };
+    for (const Row& r : rows) {
+        auto* b = find<QToolButton>(r.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->toolTip(), QString::fromUtf8(r.hint)) << r.name;
+        EXPECT_EQ(b->size(), QSize(33, 20)) << r.name;
+        EXPECT_FALSE(b->icon().isNull()) << r.name;
+        if (r.tag >= 0) {
+            EXPECT_EQ(b->property("Tag").toInt(), r.tag) << r.name;
+        }
+    }
+    EXPECT_EQ(find<QCheckBox>("GridSw")->text(), "GRID");
+    EXPECT_EQ(find<QCheckBox>("Sync")->text(), "SYNC");
+    EXPECT_EQ(find<QCheckBox>("Sync")->toolTip(), "シンクロ");
+    EXPECT_EQ(find<QComboBox>("CommPort")->toolTip(), "シリアルポート");
+    EXPECT_EQ(find<QLineEdit>("Edit2")->toolTip(), "ステータス");
+    EXPECT_FALSE(find<QToolBar>("ToolBar1")->isMovable());
+    for (const char* bar : {"PartsMenu", "CommandMenu", "ToolsMenu", "CommMenu", "ToolBar2"})
+        EXPECT_TRUE(find<QToolBar>(bar)->isMovable()) << bar;
+    EXPECT_EQ(find<QToolBar>("CommandMenu")->windowTitle(), "Commad");
+}
+
+TEST_F(StartUp, SeventeenFormsInOrder)
+{
+    const char* names[] = {"Velmora3", "OptDlg", "HomeDlg", "PrmDlg", "TableDlg", "InfoDlg",
+                           "DataDlg", "AdDlg", "PropoDlg", "ZVMDlg", "ZVMPrm", "ItemProperty",
+                           "FormDlg", "CompDlg", "SetDlg", "PortDlg", "MixDlg"};
+    const auto all = forms->all();
+    ASSERT_EQ(all.size(), std::size(names));
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->objectName(), names[i]);
+    EXPECT_EQ(Velmora3, w);
+    EXPECT_EQ(static_cast<QWidget*>(w->Forms.MixDlg), all.back());
+}
+
+TEST_F(StartUp, SetGridRaisesToTwoAndKeepsHalves)
+{
+    struct Row {
+        int w, h, gw, gh, hw, hh;
+    };
+    for (const Row& r : {Row{0, 1, 2, 2, 1, 1}, Row{7, 7, 7, 7, 3, 3}, Row{-5, 10, 2, 10, 1, 5}}) {
+        w->SetGrid(r.w, r.h);
+        EXPECT_EQ(w->GridW, r.gw);
+        EXPECT_EQ(w->GridH, r.gh);
+        EXPECT_EQ(w->HalfGridW, r.hw);
+        EXPECT_EQ(w->HalfGridH, r.hh);
+    }
+}
+
+TEST_F(StartUp, ActivationHidesItemEditorsButNotTheSlotTable)
+{
+    QWidget* hidden[] = {w->Forms.PrmDlg, w->Forms.CompDlg, w->Forms.SetDlg, w->Forms.FormDlg,
+                         w->Forms.InfoDlg, w->Forms.MixDlg};
+    for (QWidget* f : hidden) f->show();
+    w->Forms.TableDlg->show();
+    w->FormActivate();
+    for (QWidget* f : hidden) EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
+    EXPECT_TRUE(w->Forms.TableDlg->isVisible());
+    w->Forms.TableDlg->hide();
+}
+
+TEST_F(StartUp, DisplaySettingsDialogReturnsToSelectToolKeepingSelection)
+{
+    addItem(100, 100);
+    w->Chart.Items[0].Selected = true;
+    clickTool("Link1Btn");
+    ASSERT_TRUE(w->Wiring);
+    DialogScript script;
+    script.expectModal([&](QDialog* d) {
+        EXPECT_EQ(d, static_cast<QDialog*>(w->Forms.FormDlg));
+        return QDialog::Accepted;
+    });
+    clickTool("FormBtn");
+    EXPECT_EQ(w->ToolMode, 0);
+    EXPECT_TRUE(find<QToolButton>("SelectBtn")->isChecked());
+    EXPECT_FALSE(w->Wiring);
+}
+
+TEST_F(StartUp, StoredPortOutsideTheListReadsAsOff)
+{
+    for (int index : {-1, 21, 1000}) {
+        w->SetCommPortIndex(5);
+        w->SetCommPortIndex(index);
+        EXPECT_EQ(w->CommPort->currentIndex(), 0) << index;
+    }
+    w->SetCommPortIndex(20);
+    EXPECT_EQ(w->CommPort->currentIndex(), 20);
+}
+
+using Closing = MainFixture;
+
+TEST_F(Closing, NoKeepsTheWindowYesEndsTheProgram)
+{
+    w->show();
+    int closed = 0;
+    QObject::connect(w, &TVelmora3::closed, [&] { ++closed; });
+    {
+        DialogScript script;
+        script.expectMessage("確認", "終了して構いませんでしょうか？", plat::mb::IdNo);
+        clickTool("ExitBtn");
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(closed, 0);
+    {
+        DialogScript script;
+        script.expectMessage("確認", "終了して構いませんでしょうか？", plat::mb::IdYes);
+        w->close();
+    }
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(Closing, CloseDuringBoardCommandWaitsForItsEnd)
+{
+    w->show();
+    int closed = 0;
+    QObject::connect(w, &TVelmora3::closed, [&] { ++closed; });
+    w->BoardCommandStarted();
+    w->close();  // no question yet: a command is running
+    EXPECT_TRUE(w->isVisible());
+    DialogScript script;
+    script.expectMessage("確認", plat::mb::IdYes);
+    w->BoardCommandEnded();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace

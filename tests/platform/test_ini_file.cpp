@@ -1,0 +1,133 @@
+#include "TempDir.h"
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+TEST(IniFile, ReadsAnyLineEndAndLooksUpWithoutCase)
+{
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(eol).toHex().toStdString());
+        QByteArray text = QByteArray("ignored=before any section|| [VLM3] |x|CommPort = 3 |GridWidth=5|"
+                                     "; a comment=1||no equals sign|Name= a = b |[Other]|CH1=7")
+                              .replace('|', eol);
+        IniFile ini;
+        ini.loadFromBytes(text);
+        EXPECT_EQ(ini.sections(), (QStringList{"VLM3", "Other"}));
+        EXPECT_EQ(ini.keys("vlm3"), (QStringList{"CommPort", "GridWidth", "Name"}));
+        EXPECT_EQ(ini.readInteger("vlm3", "COMMPORT", 0), 3);
+        EXPECT_EQ(ini.readString("VLM3", "name", ""), "a = b"); // everything after the first '='
+        EXPECT_EQ(ini.readInteger("OTHER", "ch1", 0), 7);
+        EXPECT_FALSE(ini.valueExists("VLM3", "ignored"));
+        EXPECT_FALSE(ini.valueExists("VLM3", "a comment"));
+    }
+}
+
+TEST(IniFile, FirstDuplicateWinsAndSectionsMerge)
+{
+    IniFile ini;
+    ini.loadFromBytes("[A]\nk=1\nK=2\n[B]\nx=1\n[a]\nk=3\nm=4\n");
+    EXPECT_EQ(ini.readInteger("A", "k", 0), 1);
+    EXPECT_EQ(ini.readInteger("A", "m", 0), 4);
+    EXPECT_EQ(ini.sections(), (QStringList{"A", "B"}));
+    EXPECT_EQ(ini.toBytes(), QByteArray("[A]\r\nk=1\r\nm=4\r\n\r\n[B]\r\nx=1\r\n\r\n"));
+}
+
+TEST(IniFile, WritesInFileOrderWithCrlf)
+{
+    IniFile ini;
+    ini.writeString("GraphicalEdit", "Type", "0");
+    ini.writeInteger("GraphicalEdit", "ItemCount", 2);
+    ini.writeString("Item0", "Prm", "100,0");
+    ini.writeInteger("graphicaledit", "ITEMCOUNT", 3); // replaces, keeps the place and spelling
+    ini.writeBool("Item0", "Flag", true);
+    ini.writeFloat("Item0", "Rate", 0.5);
+    EXPECT_EQ(ini.toBytes(), QByteArray("[GraphicalEdit]\r\nType=0\r\nItemCount=3\r\n\r\n"
+                                        "[Item0]\r\nPrm=100,0\r\nFlag=1\r\nRate=0.5\r\n\r\n"));
+    ini.deleteKey("GRAPHICALEDIT", "type");
+    ini.eraseSection("item0");
+    EXPECT_EQ(ini.toBytes(), QByteArray("[GraphicalEdit]\r\nItemCount=3\r\n\r\n"));
+    // Look-ups still find what is left after an erase, and a new section goes last.
+    EXPECT_FALSE(ini.sectionExists("Item0"));
+    EXPECT_EQ(ini.readInteger("GRAPHICALEDIT", "ItemCount", 0), 3);
+    ini.writeInteger("Link0", "From", 1);
+    EXPECT_EQ(ini.sections(), (QStringList{"GraphicalEdit", "Link0"}));
+}
+
+TEST(IniFile, ControlCharactersNeverReachTheFile)
+{
+    IniFile ini;
+    ini.writeString("S", "Name", "evil\r\n[Injected]\r\nk=v\tz");
+    ini.setRawValue("S", "Raw", QByteArray("a\nb\x01" "c\x7f", 6));
+    ini.writeString("S\r\n[T]", "Key\nX", "1");
+    const QByteArray bytes = ini.toBytes();
+    IniFile back;
+    back.loadFromBytes(bytes);
+    EXPECT_EQ(back.sections(), (QStringList{"S", "S  [T]"}));
+    EXPECT_EQ(back.keys("S"), (QStringList{"Name", "Raw"}));
+    EXPECT_EQ(back.readString("S", "Name", ""), "evil  [Injected]  k=v z");
+    EXPECT_EQ(back.rawValue("S", "Raw"), QByteArray("a b c"));
+    EXPECT_EQ(back.readString("S  [T]", "Key X", ""), "1");
+    EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
+}
+
+TEST(IniFile, TypedReadsFallBackToTheDefault)
+{
+    IniFile ini;
+    ini.loadFromBytes("[S]\nI=12\nBad=12x\nNeg=-5\nB0=0\nB2=2\nBx=yes\nF=1.25\nFe=1e3\nFc=1,5\nBig=2147483648\n");
+    EXPECT_EQ(ini.readInteger("S", "I", -1), 12);
+    EXPECT_EQ(ini.readInteger("S", "Bad", -1), -1);
+    EXPECT_EQ(ini.readInteger("S", "Big", -1), -1);
+    EXPECT_EQ(ini.readInteger("S", "Neg", 0), -5);
+    EXPECT_EQ(ini.readInteger("S", "Missing", 42), 42);
+    EXPECT_FALSE(ini.readBool("S", "B0", true));
+    EXPECT_TRUE(ini.readBool("S", "B2", false));
+    EXPECT_TRUE(ini.readBool("S", "Bx", true));
+    EXPECT_DOUBLE_EQ(ini.readFloat("S", "F", 0), 1.25);
+    EXPECT_DOUBLE_EQ(ini.readFloat("S", "Fe", 0), 1000);
+    EXPECT_DOUBLE_EQ(ini.readFloat("S", "Fc", -1), -1);
+    EXPECT_EQ(ini.readString("S", "Missing", "def"), "def");
+}
+
+TEST(IniFile, UndecodableBytesAndJapaneseSurviveAFileRoundTrip)
+{
+    TempHome home;
+    // A board name with a byte that does not decode, a lone lead byte at the
+    // end and half-width katakana (bytes 0xC0..0xDF must not fold in case).
+    const QByteArray raw = QByteArray("[Item0]\r\nName=\x95\xE0\xFF\x8D\x73\xC3\xBD\x81\r\n\r\n");
+    home.writeFile("chart.qvd", raw);
+    IniFile ini(home.file("chart.qvd"));
+    ASSERT_TRUE(ini.load());
+    const QString name = ini.readString("Item0", "Name", "");
+    EXPECT_EQ(name.left(1), "歩");
+    ini.writeString("Item0", "Name", name);
+    ini.writeString("ｷｰ", "ｶﾅ", "値");
+    EXPECT_EQ(ini.readString("ｷｰ", "ｶﾅ", ""), "値");
+    EXPECT_FALSE(ini.valueExists("ｷｰ", "ﾊﾅ"));
+    QString error;
+    ASSERT_TRUE(ini.save(&error)) << error.toStdString();
+    EXPECT_TRUE(home.readFile("chart.qvd").startsWith(raw));
+    EXPECT_TRUE(home.readFile("chart.qvd").endsWith(*toCp932("[ｷｰ]\r\nｶﾅ=値\r\n\r\n")));
+}
+
+TEST(IniFile, LoadAndSaveFailures)
+{
+    TempHome home;
+    IniFile missing(home.file("none.ini"));
+    missing.writeString("A", "b", "c");
+    EXPECT_FALSE(missing.load());
+    EXPECT_TRUE(missing.sections().isEmpty());
+
+    // A folder in place of the file: the save fails and says why.
+    ASSERT_TRUE(QDir(home.path()).mkdir("VLM3.ini"));
+    IniFile ini(home.file("VLM3.ini"));
+    ini.writeString("VLM3", "CommPort", "1");
+    QString error;
+    EXPECT_FALSE(ini.save(&error));
+    EXPECT_FALSE(error.isEmpty());
+    IniFile noPath;
+    EXPECT_FALSE(noPath.save());
+}
