@@ -149,19 +149,14 @@ void TScenario::BuildScenarioChart()
         names << QStringLiteral("M%1 ").arg(slotNo + 1) + name;
     }
 
-    const int height = Doc.Hooks.CanvasSize().height();
+    slot::ColumnLayout layout(Doc.Hooks.CanvasSize().height());
     const int32_t first = Doc.AppendItems(n);
-    int x = 5, y = 5;
     for (int i = 0; i < n; ++i) {
         TChartItem& item = Doc.Items[size_t(first + i)];
+        const QPoint place = layout.next();
         item.Selected = false;
-        item.Left = x;
-        item.Top = y;
-        y += 40;
-        if (y > height - 30) {
-            y = 5;
-            x += 70;
-        }
+        item.Left = place.x();
+        item.Top = place.y();
         item.Color = 0xFFFFFF;
         item.Type = itMotion;
         item.Prm.fill(0);

@@ -154,24 +154,24 @@ void TSlotTransfer::BuildMotionChart()
     const std::vector<TMotionLine> lines = Comp.MotionLines;
     if (lines.empty()) return;
     const int L = int(lines.size());
-    const int height = Doc.Hooks.CanvasSize().height();
+    slot::ColumnLayout layout(Doc.Hooks.CanvasSize().height());
 
     Comp.LineCount = L;
     Comp.LineItem.assign(size_t(L), -1);
     Comp.LineTarget.assign(size_t(L), -1);
 
-    int x = 5, y = 5;
     int start = -1;
     for (int i = 0; i < L; ++i) {
         const TMotionLine& line = lines[size_t(i)];
         const TItemType kind = ClassifyLine(line);
         if (kind == itPose || kind == itSetting || kind == itBranch || kind == itMixing) {
-            const int32_t index = Doc.NewItem(x, y, kind);
+            const QPoint place = layout.next();
+            const int32_t index = Doc.NewItem(place.x(), place.y(), kind);
             if (index >= 0) {
                 TChartItem& item = Doc.Items[size_t(index)];
                 item.Speed = line[0];
-                item.Left = x;
-                item.Top = y;
+                item.Left = place.x();
+                item.Top = place.y();
                 TChannelWords words = LineWords(line);
                 // A branch item holds its condition code; the target line
                 // goes into the link.
@@ -181,11 +181,6 @@ void TSlotTransfer::BuildMotionChart()
                 item.Type = kind;
                 Comp.LineItem[size_t(i)] = index;
                 if (start < 0) start = index;
-                y += 40;
-                if (y > height - 30) {
-                    y = 5;
-                    x += 70;
-                }
             }
         }
         if (kind == itBranch || kind == itJump) Comp.LineTarget[size_t(i)] = LineWordBase(line).Offset;

@@ -118,16 +118,21 @@ TEST(SlotTransferWrite, LongMotionWritesContinuationHeaderBeforeAnyLine)
     EXPECT_EQ(s.status.size(), 46);
 }
 
-TEST(SlotTransferWrite, LongMotionQuestionListsContinuationSlotsAndNoSendsNothing)
+TEST(SlotTransferWrite, LongOrMisfitMotionAsksOrRefusesBeforeAnyExchange)
 {
     struct Case {
         int lines, slot;
-        QString labels;  // empty: no question expected
+        QString caption;
+        QString labels;  // the continuation slots the question lists
     };
+    const QString ask = QStringLiteral("確認"), refuse = QStringLiteral("エラー");
     const Case cases[] = {
-        {30, 5, QStringLiteral("M7")},
-        {61, 5, QStringLiteral("M7,M8")},
-        {30, 78, QStringLiteral("M80")},  // the last continuation slot that fits
+        {30, 5, ask, QStringLiteral("M7")},
+        {61, 5, ask, QStringLiteral("M7,M8")},
+        {30, 78, ask, QStringLiteral("M80")},  // the last continuation slot that fits
+        {45, 79, refuse, {}},                   // a continuation slot would be S1
+        {60, 78, refuse, {}},                   // two continuation slots, past M80
+        {256, 0, refuse, {}},                   // more lines than the header's count byte holds
     };
     SlotFixture s;
     ASSERT_TRUE(s.ready());
@@ -135,7 +140,10 @@ TEST(SlotTransferWrite, LongMotionQuestionListsContinuationSlotsAndNoSendsNothin
         SCOPED_TRACE(c.lines);
         s.comp.MotionLines = motion(c.lines);
         DialogScript script;
-        script.expectMessage(QStringLiteral("確認"), longQuestion(c.labels), IdNo);
+        if (c.caption == ask)
+            script.expectMessage(ask, longQuestion(c.labels), IdNo);
+        else
+            script.expectMessage(refuse, IdOk);
         EXPECT_FALSE(s.xfer.WriteMotion(c.slot));
         EXPECT_TRUE(script.done());
         EXPECT_TRUE(s.opcodes().empty()) << s.sim().dump();
@@ -145,29 +153,6 @@ TEST(SlotTransferWrite, LongMotionQuestionListsContinuationSlotsAndNoSendsNothin
     s.comp.MotionLines = motion(29);
     EXPECT_TRUE(s.xfer.WriteMotion(5)) << s.sim().dump();
     EXPECT_EQ(s.opcodes().size(), 2u + 29u);
-}
-
-TEST(SlotTransferWrite, MotionThatDoesNotFitIsRefusedBeforeAnyExchange)
-{
-    struct Case {
-        int lines, slot;
-    };
-    const Case cases[] = {
-        {45, 79},   // a continuation slot would be S1
-        {60, 78},   // two continuation slots, past M80
-        {256, 0},   // more lines than the header's count byte holds
-    };
-    SlotFixture s;
-    ASSERT_TRUE(s.ready());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines);
-        s.comp.MotionLines = motion(c.lines);
-        DialogScript script;
-        script.expectMessage(QStringLiteral("エラー"), IdOk);
-        EXPECT_FALSE(s.xfer.WriteMotion(c.slot));
-        EXPECT_TRUE(script.done());
-        EXPECT_TRUE(s.opcodes().empty()) << s.sim().dump();
-    }
 }
 
 TEST(SlotTransferWrite, SendsTheProgramAsItWasWhenTheWriteBegan)
