@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-using boardsim::Bytes;
-using boardsim::Fault;
 using plat::mb::IdNo;
 using plat::mb::IdOk;
 using plat::mb::IdYes;
@@ -33,8 +31,49 @@ void chain(TChartDocument& doc, const std::vector<int>& motions)
     doc.Start = 0;
 }
 
-Bytes frame(Bytes b) { return boardsim::BoardSim::frame(std::move(b)); }
+} // namespace
 
+TEST(Scenario, MainLinkBackToAnEarlierItemEndsTheList)
+{
+    TChartDocument doc;
+    TCompiler comp(doc);
+    TScenario scen(comp, doc);
+    chain(doc, {1, 2});
+    const int32_t l = doc.AppendLinks(1);
+    doc.Links[size_t(l)].Origin = 1;
+    doc.Links[size_t(l)].Final = 0;
+    ASSERT_TRUE(scen.ConvertScenario());
+    EXPECT_EQ(comp.LineCount, 2);
+    EXPECT_EQ(scen.Entries(), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST(Scenario, RebuildLaysOutThirteenEntriesInTwoColumns)
+{
+    TChartDocument doc;
+    TCompiler comp(doc);
+    TScenario scen(comp, doc);
+    scen.TextWidth = [](const QString&) { return 30; };
+    comp.LineCount = 13;
+    comp.LineItem = std::vector<int32_t>(13, 200);  // no board slot: no exchange
+    scen.BuildScenarioChart();
+    ASSERT_EQ(doc.Items.size(), 13u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(doc.Items[size_t(i)].Left, 5);
+        EXPECT_EQ(doc.Items[size_t(i)].Top, 5 + 40 * i);
+    }
+    EXPECT_EQ(doc.Items[12].Left, 75);
+    EXPECT_EQ(doc.Items[12].Top, 5);
+    EXPECT_EQ(doc.Items[0].Width, 50);
+    EXPECT_EQ(doc.Links.size(), 12u);
+}
+
+#ifdef SLOT_BOARD_TESTS
+
+using boardsim::Bytes;
+using boardsim::Fault;
+
+namespace {
+Bytes frame(Bytes b) { return boardsim::BoardSim::frame(std::move(b)); }
 } // namespace
 
 TEST(Scenario, ThreeEntriesConvertWriteAndReadBack)
@@ -116,20 +155,6 @@ TEST(Scenario, ThreeEntriesConvertWriteAndReadBack)
     // Converting the rebuilt chart gives the same entries again.
     ASSERT_TRUE(s.scen.ConvertScenario());
     EXPECT_EQ(s.scen.Entries(), (std::vector<uint8_t>{3, 7, 3}));
-}
-
-TEST(Scenario, MainLinkBackToAnEarlierItemEndsTheList)
-{
-    TChartDocument doc;
-    TCompiler comp(doc);
-    TScenario scen(comp, doc);
-    chain(doc, {1, 2});
-    const int32_t l = doc.AppendLinks(1);
-    doc.Links[size_t(l)].Origin = 1;
-    doc.Links[size_t(l)].Final = 0;
-    ASSERT_TRUE(scen.ConvertScenario());
-    EXPECT_EQ(comp.LineCount, 2);
-    EXPECT_EQ(scen.Entries(), (std::vector<uint8_t>{1, 2}));
 }
 
 TEST(Scenario, ItemsThatAreNoMotionOfM1ToM80AreRefusedByName)
@@ -236,26 +261,6 @@ TEST(Scenario, ReadChecksEntriesAndGivesEmptyNamesForFailedHeaders)
     EXPECT_EQ(asked[1][1], 6);
 }
 
-TEST(Scenario, RebuildLaysOutThirteenEntriesInTwoColumns)
-{
-    TChartDocument doc;
-    TCompiler comp(doc);
-    TScenario scen(comp, doc);
-    scen.TextWidth = [](const QString&) { return 30; };
-    comp.LineCount = 13;
-    comp.LineItem = std::vector<int32_t>(13, 200);  // no board slot: no exchange
-    scen.BuildScenarioChart();
-    ASSERT_EQ(doc.Items.size(), 13u);
-    for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(doc.Items[size_t(i)].Left, 5);
-        EXPECT_EQ(doc.Items[size_t(i)].Top, 5 + 40 * i);
-    }
-    EXPECT_EQ(doc.Items[12].Left, 75);
-    EXPECT_EQ(doc.Items[12].Top, 5);
-    EXPECT_EQ(doc.Items[0].Width, 50);
-    EXPECT_EQ(doc.Links.size(), 12u);
-}
-
 namespace {
 struct ReadFault {
     const char* name;
@@ -335,3 +340,5 @@ TEST_P(ScenarioWriteFault, FailsAndWritesNoHeaderBeforeTheEndMark)
 
 INSTANTIATE_TEST_SUITE_P(AtExchange, ScenarioWriteFault, ::testing::ValuesIn(writeFaults),
                          [](const ::testing::TestParamInfo<WriteFault>& info) { return std::string(info.param.name); });
+
+#endif // SLOT_BOARD_TESTS

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#ifdef SLOT_BOARD_TESTS
+
 using boardsim::Bytes;
 using boardsim::Copy;
 using boardsim::Fault;
@@ -337,6 +339,8 @@ TEST_P(SlotTransferFault, FailsAndLeavesTheProgramAsItWas)
 INSTANTIATE_TEST_SUITE_P(AtExchange, SlotTransferFault, ::testing::ValuesIn(faultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+#endif // SLOT_BOARD_TESTS
+
 // ---- rebuild without a board ------------------------------------------------
 
 namespace {
@@ -365,8 +369,8 @@ TEST(SlotTransferRebuild, JumpLinesLeadOnToTheirTargetAndBranchesKeepTheirCondit
 {
     // PRM(A), CPJ(B -> line 3), JMP(line 0), PRM(C), END.
     Rebuild r;
-    r.build({SlotFixture::line(20, 0x4000), SlotFixture::line(1, cwJumpIfLoop + 3),
-             SlotFixture::line(1, cwJump + 0), SlotFixture::line(30, 0x2000), SlotFixture::line(1, cwEnd)});
+    r.build({SlotData::line(20, 0x4000), SlotData::line(1, cwJumpIfLoop + 3),
+             SlotData::line(1, cwJump + 0), SlotData::line(30, 0x2000), SlotData::line(1, cwEnd)});
     ASSERT_EQ(r.doc.Items.size(), 3u);
     EXPECT_EQ(r.doc.Items[0].Type, itPose);
     EXPECT_EQ(r.doc.Items[0].Speed, 20);
@@ -386,21 +390,21 @@ TEST(SlotTransferRebuild, CyclesAndUnknownLinesMakeNoLink)
     using L = std::tuple<TLinkKind, int, int>;
     Rebuild r;
     // A JMP line that jumps to itself.
-    r.build({SlotFixture::line(5, 0x4000), SlotFixture::line(1, cwJump + 1)});
+    r.build({SlotData::line(5, 0x4000), SlotData::line(1, cwJump + 1)});
     EXPECT_EQ(r.doc.Items.size(), 1u);
     EXPECT_TRUE(r.links().empty());
     // Two JMP lines jumping to each other.
-    r.build({SlotFixture::line(5, 0x4000), SlotFixture::line(1, cwJump + 2), SlotFixture::line(1, cwJump + 1)});
+    r.build({SlotData::line(5, 0x4000), SlotData::line(1, cwJump + 2), SlotData::line(1, cwJump + 1)});
     EXPECT_TRUE(r.links().empty());
     // A line of no known kind ends the chain like an END line.
-    r.build({SlotFixture::line(5, 0x4000), SlotFixture::line(1, 0xE0B0), SlotFixture::line(6, 0x4001)});
+    r.build({SlotData::line(5, 0x4000), SlotData::line(1, 0xE0B0), SlotData::line(6, 0x4001)});
     EXPECT_EQ(r.doc.Items.size(), 2u);
     EXPECT_TRUE(r.links().empty());
     // A branch whose target lies beyond the last line.
-    r.build({SlotFixture::line(1, cwJumpIfLoop + 200), SlotFixture::line(5, 0x4000)});
+    r.build({SlotData::line(1, cwJumpIfLoop + 200), SlotData::line(5, 0x4000)});
     EXPECT_EQ(r.links(), (std::vector<L>{{lkMain, 0, 1}}));
     // No line makes an item: no start item.
-    r.build({SlotFixture::line(1, cwEnd)});
+    r.build({SlotData::line(1, cwEnd)});
     EXPECT_TRUE(r.doc.Items.empty());
     EXPECT_EQ(r.doc.Start, -1);
 }
@@ -410,8 +414,8 @@ TEST(SlotTransferRebuild, ItemsRunDownColumnsOfTheCanvasHeight)
     Rebuild r;
     r.doc.Hooks.canvasSize = [] { return QSize(640, 480); };
     std::vector<TMotionLine> lines;
-    for (int i = 0; i < 13; ++i) lines.push_back(SlotFixture::line(1, TChannelWord(0x100 + i)));
-    lines.push_back(SlotFixture::line(1, cwEnd));
+    for (int i = 0; i < 13; ++i) lines.push_back(SlotData::line(1, TChannelWord(0x100 + i)));
+    lines.push_back(SlotData::line(1, cwEnd));
     r.build(lines);
     ASSERT_EQ(r.doc.Items.size(), 13u);
     for (int i = 0; i < 12; ++i) {

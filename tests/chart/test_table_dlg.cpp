@@ -17,13 +17,11 @@
 
 #include <gtest/gtest.h>
 
-using boardsim::Bytes;
-using boardsim::Copy;
-using boardsim::Fault;
+using Bytes = SlotData::Bytes;
 
 namespace {
 
-QByteArray q(const Bytes& b) { return ProtocolFixture::toQ(b); }
+QByteArray q(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
 
 QStringList row(const TTableDlg& t, int slot)
 {
@@ -33,20 +31,6 @@ QStringList row(const TTableDlg& t, int slot)
 }
 
 const QString noDate = QStringLiteral("--/-- --:--");
-
-// The table and the data dialog wired as the main window wires them, with
-// every header write of the protocol refreshing the table.
-struct Dialogs {
-    explicit Dialogs(SlotFixture& s)
-    {
-        table.SetDataDlg(&data);
-        data.SetTable(&table);
-        data.SetDocument(&s.doc);
-        cmd::hooks().setTableRow = [this](const QByteArray& h, int slot) { table.SetRow(h, slot, false); };
-    }
-    TTableDlg table;
-    TDataDlg data;
-};
 
 } // namespace
 
@@ -66,11 +50,11 @@ TEST(TableDlg, StartsWith85EmptyRows)
 TEST(TableDlg, SetRowFormatsTheHeader)
 {
     TTableDlg t;
-    const Bytes h = SlotFixture::header(12, {3, 14, 9, 5}, 0x0001, "ABCD");
+    const Bytes h = SlotData::header(12, {3, 14, 9, 5}, 0x0001, "ABCD");
     t.SetRow(q(h), 12, false);
     EXPECT_EQ(row(t, 12), (QStringList{"M13", "ABCD", "12", "3/14 09:05", "1"}));
     // With its check byte, as the board sends it.
-    t.SetRow(q(boardsim::BoardSim::frame(SlotFixture::header(1, {12, 31, 23, 59}, 65535, "x"))), 81, false);
+    t.SetRow(q(SlotData::header(1, {12, 31, 23, 59}, 65535, "x")) + char(0x5A), 81, false);
     EXPECT_EQ(row(t, 81), (QStringList{"S2", "x", "1", "12/31 23:59", "65535"}));
     // A header cut short, or no such slot, changes nothing.
     t.SetRow(q(h).left(41), 13, false);
@@ -84,8 +68,8 @@ TEST(TableDlg, SetRowFormatsTheHeader)
 TEST(TableDlg, SlotListsHaveOneQuotedEntryPerSlotWhateverTheName)
 {
     TTableDlg t;
-    t.SetRow(q(SlotFixture::header(2, {1, 2, 3, 4}, 9, "a\"b,c")), 2, false);
-    t.SetRow(q(SlotFixture::header(1, {}, 9, "\"")), 83, false);
+    t.SetRow(q(SlotData::header(2, {1, 2, 3, 4}, 9, "a\"b,c")), 2, false);
+    t.SetRow(q(SlotData::header(1, {}, 9, "\"")), 83, false);
     QString list;
     t.GetMotionList(list);
     EXPECT_TRUE(list.startsWith('"'));
@@ -102,75 +86,6 @@ TEST(TableDlg, SlotListsHaveOneQuotedEntryPerSlotWhateverTheName)
     QString scenarios;
     t.GetScenarioList(scenarios);
     EXPECT_EQ(CommaTextSplit(scenarios).size(), 5);
-}
-
-TEST(TableDlg, ReadAllHeadersFillsEveryRowAndWakesTheBoard)
-{
-    SlotFixture s;
-    ASSERT_TRUE(s.ready());
-    Dialogs d(s);
-    s.sim().setSlotHeader(0, SlotFixture::header(5, {3, 14, 9, 5}, 100, "first"));
-    s.sim().setSlotHeader(84, SlotFixture::header(2, {}, 65535, "last"));
-    s.sim().clearLog();
-
-    d.table.MotReadBtnClick();
-    EXPECT_EQ(row(d.table, 0), (QStringList{"M1", "first", "5", "3/14 09:05", "100"}));
-    EXPECT_EQ(row(d.table, 84), (QStringList{"S5", "last", "2", noDate, "65535"}));
-    EXPECT_EQ(s.requests(0xF5).size(), 85u);
-    EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swSleep, 0);
-    EXPECT_TRUE(d.table.isEnabled());
-}
-
-TEST(TableDlg, ReadAllStopsAtAFailedHeaderAndLeavesTheBoardAsleep)
-{
-    SlotFixture s;
-    ASSERT_TRUE(s.ready());
-    Dialogs d(s);
-    for (int slot : {5, 9, 10, 50}) s.sim().setSlotHeader(slot, SlotFixture::header(1, {}, 1, "on board"));
-    d.table.SetRow(q(SlotFixture::header(3, {}, 3, "stale")), 60, false);
-    cmd::RetryCount = 1;
-    // The header of slot 10 comes back with a wrong check byte.
-    auto headers = std::make_shared<int>(0);
-    boardsim::BoardSim* board = &s.sim();
-    s.sim().setLogListener([board, headers](const boardsim::LogEntry& e) {
-        if (e.kind == boardsim::LogKind::Reply && e.opcode == 0xF5 && ++*headers == 10)
-            board->addFault(Fault::badCheck(0xF5));
-    });
-
-    d.table.MotReadBtnClick();
-    EXPECT_EQ(row(d.table, 9)[1], QStringLiteral("on board"));
-    EXPECT_EQ(row(d.table, 10)[1], QString());
-    EXPECT_EQ(row(d.table, 50)[1], QString());
-    EXPECT_EQ(row(d.table, 60), (QStringList{"M61", "", "0", noDate, "65535"}));
-    EXPECT_EQ(s.requests(0xF5).size(), 11u);
-    EXPECT_NE(s.sim().systemWord(Copy::Working) & cmd::swSleep, 0);
-    EXPECT_TRUE(d.table.isEnabled());
-}
-
-TEST(TableDlg, RowsFollowTheWritesAndClearsOfTheBoard)
-{
-    SlotFixture s;
-    ASSERT_TRUE(s.ready());
-    Dialogs d(s);
-    s.comp.MotionLines = {SlotFixture::line(100, 0x4000), SlotFixture::line(1, cwEnd)};
-    s.doc.DataName = QStringLiteral("歩く");
-    s.doc.DataCtrl = 3;
-    ASSERT_TRUE(s.xfer.WriteMotion(7));
-    QStringList r = row(d.table, 7);
-    EXPECT_EQ(r[1], QStringLiteral("歩く"));
-    EXPECT_EQ(r[2], QStringLiteral("2"));
-    EXPECT_NE(r[3], noDate);
-    EXPECT_EQ(r[4], QStringLiteral("3"));
-
-    ASSERT_TRUE(cmd::ClearSlotHeader(7));
-    EXPECT_EQ(row(d.table, 7), (QStringList{"M8", "", "0", noDate, "65535"}));
-
-    // A read refreshes the row from the header it read.
-    s.sim().setSlotHeader(8, SlotFixture::header(1, {}, 44, "read"));
-    s.sim().setMotionLine(Copy::Stored, 8, 0, SlotFixture::bytes(SlotFixture::line(1, cwEnd)));
-    ASSERT_TRUE(s.xfer.ReadMotion(8));
-    EXPECT_EQ(row(d.table, 8)[1], QStringLiteral("read"));
-    EXPECT_EQ(row(d.table, 8)[4], QStringLiteral("44"));
 }
 
 TEST(DataDlg, ChartNameLosesCommasAndQuotesAndControlNeedsANumber)
@@ -225,6 +140,98 @@ TEST(DataDlg, NameWithoutCp932FormIsRefusedAndTheDialogStaysOpen)
     EXPECT_EQ(doc.DataName, QStringLiteral("old"));
 }
 
+#ifdef SLOT_BOARD_TESTS
+
+using boardsim::Copy;
+using boardsim::Fault;
+
+namespace {
+
+// The table and the data dialog wired as the main window wires them, with
+// every header write of the protocol refreshing the table.
+struct Dialogs {
+    explicit Dialogs(SlotFixture& s)
+    {
+        table.SetDataDlg(&data);
+        data.SetTable(&table);
+        data.SetDocument(&s.doc);
+        cmd::hooks().setTableRow = [this](const QByteArray& h, int slot) { table.SetRow(h, slot, false); };
+    }
+    TTableDlg table;
+    TDataDlg data;
+};
+
+} // namespace
+
+TEST(TableDlg, ReadAllHeadersFillsEveryRowAndWakesTheBoard)
+{
+    SlotFixture s;
+    ASSERT_TRUE(s.ready());
+    Dialogs d(s);
+    s.sim().setSlotHeader(0, SlotData::header(5, {3, 14, 9, 5}, 100, "first"));
+    s.sim().setSlotHeader(84, SlotData::header(2, {}, 65535, "last"));
+    s.sim().clearLog();
+
+    d.table.MotReadBtnClick();
+    EXPECT_EQ(row(d.table, 0), (QStringList{"M1", "first", "5", "3/14 09:05", "100"}));
+    EXPECT_EQ(row(d.table, 84), (QStringList{"S5", "last", "2", noDate, "65535"}));
+    EXPECT_EQ(s.requests(0xF5).size(), 85u);
+    EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swSleep, 0);
+    EXPECT_TRUE(d.table.isEnabled());
+}
+
+TEST(TableDlg, ReadAllStopsAtAFailedHeaderAndLeavesTheBoardAsleep)
+{
+    SlotFixture s;
+    ASSERT_TRUE(s.ready());
+    Dialogs d(s);
+    for (int slot : {5, 9, 10, 50}) s.sim().setSlotHeader(slot, SlotData::header(1, {}, 1, "on board"));
+    d.table.SetRow(q(SlotData::header(3, {}, 3, "stale")), 60, false);
+    cmd::RetryCount = 1;
+    // The header of slot 10 comes back with a wrong check byte.
+    auto headers = std::make_shared<int>(0);
+    boardsim::BoardSim* board = &s.sim();
+    s.sim().setLogListener([board, headers](const boardsim::LogEntry& e) {
+        if (e.kind == boardsim::LogKind::Reply && e.opcode == 0xF5 && ++*headers == 10)
+            board->addFault(Fault::badCheck(0xF5));
+    });
+
+    d.table.MotReadBtnClick();
+    EXPECT_EQ(row(d.table, 9)[1], QStringLiteral("on board"));
+    EXPECT_EQ(row(d.table, 10)[1], QString());
+    EXPECT_EQ(row(d.table, 50)[1], QString());
+    EXPECT_EQ(row(d.table, 60), (QStringList{"M61", "", "0", noDate, "65535"}));
+    EXPECT_EQ(s.requests(0xF5).size(), 11u);
+    EXPECT_NE(s.sim().systemWord(Copy::Working) & cmd::swSleep, 0);
+    EXPECT_TRUE(d.table.isEnabled());
+}
+
+TEST(TableDlg, RowsFollowTheWritesAndClearsOfTheBoard)
+{
+    SlotFixture s;
+    ASSERT_TRUE(s.ready());
+    Dialogs d(s);
+    s.comp.MotionLines = {SlotData::line(100, 0x4000), SlotData::line(1, cwEnd)};
+    s.doc.DataName = QStringLiteral("歩く");
+    s.doc.DataCtrl = 3;
+    ASSERT_TRUE(s.xfer.WriteMotion(7));
+    QStringList r = row(d.table, 7);
+    EXPECT_EQ(r[1], QStringLiteral("歩く"));
+    EXPECT_EQ(r[2], QStringLiteral("2"));
+    EXPECT_NE(r[3], noDate);
+    EXPECT_EQ(r[4], QStringLiteral("3"));
+
+    ASSERT_TRUE(cmd::ClearSlotHeader(7));
+    EXPECT_EQ(row(d.table, 7), (QStringList{"M8", "", "0", noDate, "65535"}));
+
+    // A read refreshes the row from the header it read.
+    s.sim().setSlotHeader(8, SlotData::header(1, {}, 44, "read"));
+    s.sim().setMotionLine(Copy::Stored, 8, 0, SlotData::bytes(SlotData::line(1, cwEnd)));
+    ASSERT_TRUE(s.xfer.ReadMotion(8));
+    EXPECT_EQ(row(d.table, 8)[1], QStringLiteral("read"));
+    EXPECT_EQ(row(d.table, 8)[4], QStringLiteral("44"));
+}
+
 TEST(DataDlg, SlotEditFromTheTableKeepsCountDateAndUntypedControl)
 {
     struct Case {
@@ -249,7 +256,7 @@ TEST(DataDlg, SlotEditFromTheTableKeepsCountDateAndUntypedControl)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control.toStdString());
-        Bytes h = SlotFixture::header(9, {1, 2, 3, 4}, 500, "OLD");
+        Bytes h = SlotData::header(9, {1, 2, 3, 4}, 500, "OLD");
         h[1] = 7, h[2] = 8, h[3] = 9;
         s.sim().setSlotHeader(4, h);
         d.table.ListView->setCurrentItem(d.table.ListView->topLevelItem(4));
@@ -272,7 +279,7 @@ TEST(DataDlg, SlotEditFromTheTableKeepsCountDateAndUntypedControl)
         EXPECT_TRUE(script.done()) << s.sim().dump();
 
         const Bytes after = s.sim().slotHeader(4);
-        EXPECT_EQ(after, SlotFixture::header(9, {1, 2, 3, 4}, c.stored, "x y z"));
+        EXPECT_EQ(after, SlotData::header(9, {1, 2, 3, 4}, c.stored, "x y z"));
         EXPECT_EQ(row(d.table, 4)[1], QStringLiteral("x y z"));
         const uint16_t word = s.sim().systemWord(Copy::Working);
         EXPECT_NE(word & cmd::swBit20, 0);
@@ -312,3 +319,5 @@ TEST(DataDlg, ReceiveShowsTheButtonWordAndCancelStopsTheStream)
     EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swPropoStream, 0);
     EXPECT_TRUE(s.requests(0xF6).empty());
 }
+
+#endif // SLOT_BOARD_TESTS

@@ -10,24 +10,55 @@
 //   EXPECT_TRUE(s.xfer.WriteMotion(3));
 //   EXPECT_EQ(s.opcodes(), (std::vector<int>{0xF5, 0xF6, 0xFD, 0xFD}));
 
-#include "ProtocolFixture.h"
-
-#include "boardsim/BoardSim.h"
 #include "chart/ChannelWords.h"
 #include "chart/ChartDocument.h"
 #include "chart/Compiler.h"
 #include "chart/Scenario.h"
 #include "chart/SlotTransfer.h"
-#include "serial/CommX.h"
 
 #include <QByteArray>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class SlotFixture {
+// Board data the tests build.
+struct SlotData {
+    using Bytes = std::vector<uint8_t>;
+
+    // A 42-byte header: count, date bytes, control word, name (NUL-padded).
+    static Bytes header(int count, std::vector<uint8_t> date, int control, const std::string& name)
+    {
+        Bytes h(42, 0);
+        h[0] = uint8_t(count);
+        for (int i = 0; i < 4; ++i) h[size_t(4 + i)] = date.size() == 4 ? date[size_t(i)] : 0xFF;
+        h[8] = uint8_t(control >> 8);
+        h[9] = uint8_t(control & 0xFF);
+        for (size_t i = 0; i < name.size() && i < 32; ++i) h[10 + i] = uint8_t(name[i]);
+        return h;
+    }
+
+    // A line of 24 equal words.
+    static TMotionLine line(uint8_t speed, TChannelWord word)
+    {
+        TMotionLine l{};
+        l[0] = speed;
+        for (int i = 0; i < 24; ++i) SetLineWord(l, i, word);
+        return l;
+    }
+    static Bytes bytes(const TMotionLine& l) { return Bytes(l.begin(), l.end()); }
+};
+
+// The tests that talk to the simulator build once its fixture is there.
+#if __has_include("ProtocolFixture.h")
+#define SLOT_BOARD_TESTS 1
+#include "ProtocolFixture.h"
+#include "boardsim/BoardSim.h"
+#include "serial/CommX.h"
+
+class SlotFixture : public SlotData {
 public:
     explicit SlotFixture(boardsim::Options options = {}) : fixture(options)
     {
@@ -76,28 +107,6 @@ public:
         });
     }
 
-    // A 42-byte header: count, date bytes, control word, name (NUL-padded).
-    static boardsim::Bytes header(int count, std::vector<uint8_t> date, int control, const std::string& name)
-    {
-        boardsim::Bytes h(42, 0);
-        h[0] = uint8_t(count);
-        for (int i = 0; i < 4; ++i) h[size_t(4 + i)] = date.size() == 4 ? date[size_t(i)] : 0xFF;
-        h[8] = uint8_t(control >> 8);
-        h[9] = uint8_t(control & 0xFF);
-        for (size_t i = 0; i < name.size() && i < 32; ++i) h[10 + i] = uint8_t(name[i]);
-        return h;
-    }
-
-    // A line of 24 equal words.
-    static TMotionLine line(uint8_t speed, TChannelWord word)
-    {
-        TMotionLine l{};
-        l[0] = speed;
-        for (int i = 0; i < 24; ++i) SetLineWord(l, i, word);
-        return l;
-    }
-    static boardsim::Bytes bytes(const TMotionLine& l) { return boardsim::Bytes(l.begin(), l.end()); }
-
     ProtocolFixture fixture;
     TChartDocument doc;
     TCompiler comp{doc};
@@ -107,3 +116,4 @@ public:
     QStringList status;
     QStringList captions;
 };
+#endif
