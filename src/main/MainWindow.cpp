@@ -7,7 +7,8 @@
 #include "main/FormDlg.h"
 #include "main/Icons.h"
 #include "main/InfoDlg.h"
-#include "main/PlaceholderForms.h"
+#include "chart/DataDlg.h"
+#include "chart/TableDlg.h"
 #include "chart/ChartFile.h"
 #include "chart/MessageDialog.h"
 #include "chart/SettingsFile.h"
@@ -471,6 +472,13 @@ void TVelmora3::connectProtocol()
     h.commPortIndex = [this] { return CommPort->currentIndex(); };
     h.commPortCount = [this] { return CommPort->count(); };
     h.clearRecvBuffer = [this] { RecvBuffer.clear(); };
+}
+
+void TVelmora3::TableCreated()
+{
+    cmd::hooks().setTableRow = [this](const QByteArray& header, int slot) {
+        if (Forms.TableDlg) Forms.TableDlg->SetRow(header, slot, false);
+    };
 }
 
 void TVelmora3::ScrollBox1Resize() { RedrawChart(); }

@@ -153,6 +153,8 @@ public:
     void InfoBtnClick();
     void ExitBtnClick();
     void CommPortCloseUp();
+    // The slot table exists: header writes refresh its rows from now on.
+    void TableCreated();
     // Status packets the board sends unasked.
     void CommX1Receive(int receiveSize);
     void ScrollBox1Resize();
