@@ -399,27 +399,3 @@ void TVelmora3::DeleteSelection()
     Chart.DeleteSelectedItems();
     Chart.DeleteSelectedLinks();
 }
-
-void TVelmora3::ShowChartPopup(int32_t x, int32_t y)
-{
-    HitItem = ItemAt(x, y);
-    const TLinkHit hit = LinkAt(x, y);
-    HitLink = hit.Link;
-    HitBend = hit.Bend;
-    HitSegment = hit.Segment;
-    PressPoint = QPoint(x, y);
-    DragPoint = QPoint(x, y);
-    if (HitItem != -1) {
-        if (!Chart.Items[size_t(HitItem)].Selected) {
-            Chart.DeselectAll();
-            Chart.Items[size_t(HitItem)].Selected = true;
-        }
-    } else if (HitLink != -1) {
-        if (!Chart.Links[size_t(HitLink)].Selected) {
-            Chart.DeselectAll();
-            Chart.Links[size_t(HitLink)].Selected = true;
-        }
-    }
-    RedrawChart();
-    if (!PopupMenu->actions().isEmpty()) plat::execMenu(PopupMenu, QCursor::pos());
-}

@@ -2,12 +2,16 @@
 
 #include "platform/Adapters.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     auto* mouse = new plat::MouseAdapter(this);
     mouse->onPress = [this](QMouseEvent* e) {
@@ -74,4 +78,38 @@ bool TCanvasWidget::button(QMouseEvent* event, TMouseButton& out)
     case Qt::MiddleButton: out = TMouseButton::mbMiddle; return true;
     default: return false;
     }
+}
+
+void TCanvasWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->source()) {
+        event->ignore();
+        return;
+    }
+    dragMoveEvent(event);
+}
+
+void TCanvasWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->source()) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    if (!onDragOver || onDragOver(event->source(), pos.x(), pos.y())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TCanvasWidget::dropEvent(QDropEvent* event)
+{
+    if (!event->source()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint pos = event->position().toPoint();
+    if (onDragDrop) onDragDrop(event->source(), pos.x(), pos.y());
 }

@@ -35,11 +35,19 @@ public:
     std::function<void(TShiftState, int, int)> onMouseMove;
     std::function<void(TMouseButton, TShiftState, int, int)> onMouseUp;
     std::function<void()> onDblClick;
+    // A drag from inside the program over the canvas (source: the widget it
+    // started on): false refuses it. A drop calls onDragDrop. Drags from
+    // other programs (files) are left to the window.
+    std::function<bool(QObject* source, int, int)> onDragOver;
+    std::function<void(QObject* source, int, int)> onDragDrop;
 
     static TShiftState shiftState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     static bool button(QMouseEvent* event, TMouseButton& out);

@@ -277,8 +277,7 @@ void TVelmora3::buildControls()
     }
     setStatusBar(StaBar);
 
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    buildPopupMenu();
 
     Image1->onMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) { Image1MouseDown(b, s, x, y); };
     Image1->onMouseMove = [this](TShiftState s, int x, int y) { Image1MouseMove(s, x, y); };

@@ -10,6 +10,7 @@
 #include "main/Forms.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -21,6 +22,7 @@ class TCommX;
 namespace plat {
 class CloseUpComboBox;
 }
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -133,8 +135,44 @@ public:
     TLinkHit LinkAt(int32_t x, int32_t y) const;
     static bool NearSegmentMid(int32_t x, int32_t y, TPoint64 p0, TPoint64 p1);
     void DeleteSelection();
-    // Right press with tools 0 to 3: hit tests and the popup menu.
+    // Right press with tools 0 to 3: hit tests, selection, the entries
+    // shown for what was hit, redraw and the popup menu.
     void ShowChartPopup(int32_t x, int32_t y);
+
+    // ---- Popup menu, keys and drop ----
+    QAction *N21 = nullptr, *N20 = nullptr, *CopyMenu = nullptr, *PasteMenu = nullptr, *MirMenu = nullptr,
+            *N23 = nullptr, *N24 = nullptr, *N25 = nullptr, *N19 = nullptr, *ColorMenu = nullptr,
+            *PropertyMenu = nullptr, *PointAddBtn = nullptr, *PointDelBtn = nullptr, *Separate0 = nullptr,
+            *ItemDel = nullptr, *N22 = nullptr;
+    // The colour entries, in menu order; their "Tag" property tells them
+    // apart (-1: the colour dialog).
+    QMenu* ColorSubMenu = nullptr;
+    std::vector<QAction*> ColorEntries;
+    // The stored colour value of a colour entry's Tag (Tag -1 has none).
+    static int32_t ColorOfTag(int tag);
+    // Runs the handler of a popup entry (null: nothing).
+    void PopupEntryChosen(QAction* entry);
+    void N21Click();
+    void CopyMenuClick();
+    void PasteMenuClick();
+    void MirMenuClick();
+    void N23Click();
+    void N24Click();
+    void N25Click();
+    void ColorMenuClick(QAction* sender);
+    void PropertyMenuClick();
+    void PointAddBtnClick();
+    void PointDelBtnClick();
+    void ItemDelClick();
+    void N22Click();
+    void InsertBendPoint(int32_t x, int32_t y);
+    void DeleteBendPoint();
+    // Keys of the window before the focused control; true when the key was
+    // one of the table's (the control still gets it).
+    bool FormKeyDown(int key, TShiftState shift);
+    // Drag of the slot table's rows over the canvas: false refuses.
+    bool Image1DragOver(QObject* sender, QObject* source, int32_t x, int32_t y);
+    void Image1DragDrop(QObject* sender, QObject* source, int32_t x, int32_t y);
 
     // Range checks for the hit fields: other forms use them too.
     bool ItemExists(int32_t index) const;
@@ -177,6 +215,7 @@ protected:
 
 private:
     void buildControls();
+    void buildPopupMenu();
     // Fills the protocol's hooks with this window's port, caption, status
     // line and bar, port choice and receive buffer.
     void connectProtocol();
@@ -197,6 +236,8 @@ private:
     bool pressSelect(bool& selected, bool toggle);
     static bool stepAllowed(int32_t from, int32_t d, int32_t& to);
 
+    // The colour dialog opens on the colour chosen last.
+    QColor lastDialogColor_ = Qt::white;
     bool closePending_ = false;
     bool closing_ = false;
     int commandDepth_ = 0;
