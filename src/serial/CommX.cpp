@@ -650,6 +650,14 @@ void TCustomCommX::PauseServing(int ms)
 // ---------------------------------------------------------------------------
 // Line settings
 
+void TCustomCommX::PatchImage(const std::function<void(TCommDcb&)>& patch, const char* message)
+{
+    if (!IsOpen()) return;
+    TCommDcb image = dcb_;
+    patch(image);
+    WriteImage(image, message);
+}
+
 void TCustomCommX::WriteImage(const TCommDcb& image, const char* message)
 {
     struct termios t = baseTios_;
@@ -734,38 +742,26 @@ void TCustomCommX::SetPortNo(int value)
 void TCustomCommX::SetBitRate(int value)
 {
     bitRate_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.BaudRate = std::uint32_t(std::max(0, value));
-    WriteImage(image, kMsgBitRate);
+    PatchImage([&](TCommDcb& image) { image.BaudRate = std::uint32_t(std::max(0, value)); }, kMsgBitRate);
     if (trans_) trans_->RtsDelay = RtsDelayFor(value);
 }
 
 void TCustomCommX::SetCharSize(int value)
 {
     charSize_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.ByteSize = std::uint8_t(std::clamp(value, 0, 255));
-    WriteImage(image, kMsgCharSize);
+    PatchImage([&](TCommDcb& image) { image.ByteSize = std::uint8_t(std::clamp(value, 0, 255)); }, kMsgCharSize);
 }
 
 void TCustomCommX::SetParityBit(TCommParityBits value)
 {
     parityBit_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.Parity = std::uint8_t(value);
-    WriteImage(image, kMsgParity);
+    PatchImage([&](TCommDcb& image) { image.Parity = std::uint8_t(value); }, kMsgParity);
 }
 
 void TCustomCommX::SetStopBit(TCommStopBits value)
 {
     stopBit_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.StopBits = std::uint8_t(value);
-    WriteImage(image, kMsgStopBit);
+    PatchImage([&](TCommDcb& image) { image.StopBits = std::uint8_t(value); }, kMsgStopBit);
 }
 
 void TCustomCommX::SetFlowCtrl(TCommFlowCtrls value)
@@ -789,19 +785,13 @@ void TCustomCommX::SetTimeOutReceive(int ms)
 void TCustomCommX::SetXonChar(char value)
 {
     xonChar_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.XonChar = value;
-    WriteImage(image, kMsgXonChar);
+    PatchImage([&](TCommDcb& image) { image.XonChar = value; }, kMsgXonChar);
 }
 
 void TCustomCommX::SetXoffChar(char value)
 {
     xoffChar_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.XoffChar = value;
-    WriteImage(image, kMsgXoffChar);
+    PatchImage([&](TCommDcb& image) { image.XoffChar = value; }, kMsgXoffChar);
 }
 
 void TCustomCommX::SetBufLenTrans(int value)
