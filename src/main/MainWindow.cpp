@@ -7,6 +7,8 @@
 #include "main/FormDlg.h"
 #include "main/Icons.h"
 #include "main/InfoDlg.h"
+#include "main/WindowMessages.h"
+#include "protocol/MotionCommands.h"
 #include "chart/DataDlg.h"
 #include "chart/TableDlg.h"
 #include "chart/ChartFile.h"
@@ -314,6 +316,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     CommX1->SetPortResolver([](int n) { return PortDevicePath(n); });
     CommX1->OnReceive = [this](TCustomCommX*, int size) { CommX1Receive(size); };
     connectProtocol();
+    startMessageServer();
 
     const TMainSettings settings = LoadSettings();
     SetCommPortIndex(settings.CommPort);
@@ -429,7 +432,7 @@ void TVelmora3::dropEvent(QDropEvent* event)
 
 void TVelmora3::FormBtnClick()
 {
-    if (Forms.FormDlg) plat::execModal(Forms.FormDlg);
+    if (Forms.FormDlg) Forms.FormDlg->Execute();
     ToolMode = 0;
     SelectBtn->setChecked(true);
     Wiring = false;
@@ -473,11 +476,56 @@ void TVelmora3::connectProtocol()
     h.clearRecvBuffer = [this] { RecvBuffer.clear(); };
 }
 
+void TVelmora3::startMessageServer()
+{
+    auto ctx = std::make_shared<wm::WindowMessageContext>();
+    ctx->playMotion = [](uint8_t slot) { return cmd::PlayMotion(true, true, slot); };
+    ctx->sendLowSpeedSerial = [](QByteArray& packet) { return cmd::SendLowSpeedSerial(true, packet); };
+    ctx->commPortCount = [this] { return CommPort->count(); };
+    ctx->selectPort = [this](int index) {
+        SetCommPortIndex(index);
+        cmd::OpenBoardPort();
+    };
+    ctx->showStatus = [this](const QString& text) { ShowStatus(text); };
+    MessageServer = new wm::WindowMessageServer(
+        [ctx](uint32_t msg, int32_t wparam, int32_t lparam) { wm::dispatchWindowMessage(*ctx, msg, wparam, lparam); },
+        this);
+    // Without the socket the program still works; only other programs
+    // cannot reach it.
+    MessageServer->start();
+}
+
 void TVelmora3::TableCreated()
 {
     cmd::hooks().setTableRow = [this](const QByteArray& header, int slot) {
         if (Forms.TableDlg) Forms.TableDlg->SetRow(header, slot, false);
     };
+}
+
+void TVelmora3::FormsCreated()
+{
+    if (TFormDlg* dlg = Forms.FormDlg) {
+        dlg->Hooks.canvasSize = [this] { return QSize(CanvasWidth(), CanvasHeight()); };
+        dlg->Hooks.setCanvasSize = [this](int32_t width, int32_t height) { SetCanvasSize(width, height); };
+        dlg->Hooks.grid = [this] { return QSize(GridW, GridH); };
+        dlg->Hooks.setGrid = [this](int32_t width, int32_t height) { SetGrid(width, height); };
+        auto bar = [this](TToolBarId id) -> QToolBar* {
+            switch (id) {
+            case TToolBarId::CommandMenu: return CommandMenu;
+            case TToolBarId::PartsMenu: return PartsMenu;
+            case TToolBarId::CommMenu: return CommMenu;
+            case TToolBarId::ToolsMenu: return ToolsMenu;
+            }
+            return nullptr;
+        };
+        // Hidden is asked rather than visible: the window itself may not be
+        // shown yet.
+        dlg->Hooks.barVisible = [bar](TToolBarId id) { return bar(id) && !bar(id)->isHidden(); };
+        dlg->Hooks.setBarVisible = [bar](TToolBarId id, bool visible) {
+            if (QToolBar* b = bar(id)) b->setVisible(visible);
+        };
+    }
+    if (Forms.InfoDlg) Forms.InfoDlg->ReadBoardInfo = [](QByteArray& info) { return cmd::ReadBoardInfo(info); };
 }
 
 void TVelmora3::ScrollBox1Resize() { RedrawChart(); }

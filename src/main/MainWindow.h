@@ -19,6 +19,9 @@
 #include <vector>
 
 class TCommX;
+namespace wm {
+class WindowMessageServer;
+}
 namespace plat {
 class CloseUpComboBox;
 }
@@ -92,6 +95,9 @@ public:
     // The serial component: 115200 baud, no flow control, the port device
     // from the settings file's "Ports" section.
     std::unique_ptr<TCommX> CommX1;
+    // Messages from other programs (play a slot, choose the port), listened
+    // for from the window's creation on.
+    wm::WindowMessageServer* MessageServer = nullptr;
 
     // ---- Window ----
     void ShowStatus(const QString& text);
@@ -193,6 +199,9 @@ public:
     void CommPortCloseUp();
     // The slot table exists: header writes refresh its rows from now on.
     void TableCreated();
+    // Every form exists: the display settings dialog, the information box
+    // and the board flows get what they need of this window.
+    void FormsCreated();
     // Status packets the board sends unasked.
     void CommX1Receive(int receiveSize);
     void ScrollBox1Resize();
@@ -219,6 +228,7 @@ private:
     // Fills the protocol's hooks with this window's port, caption, status
     // line and bar, port choice and receive buffer.
     void connectProtocol();
+    void startMessageServer();
     void FormCreate(const QStringList& args);
     // Closing: the question and the shutdown order; false keeps the window.
     bool FormClose();

@@ -261,7 +261,7 @@ void TVelmora3::PropertyMenuClick()
 {
     const int32_t index = ItemAt(PressPoint.x(), PressPoint.y());
     if (index == -1 || !Forms.ItemProperty) return;
-    if (plat::execModal(Forms.ItemProperty) == QDialog::Rejected) return;
+    if (!Forms.ItemProperty->EditItem(Chart, index)) return;
     Chart.DeselectAll();
     RedrawChart();
 }

@@ -55,6 +55,7 @@ TProgramForms::TProgramForms(const QStringList& args)
     f.DataDlg->SetTable(f.TableDlg);
     f.DataDlg->SetDocument(&main_->Chart);
     main_->TableCreated();
+    main_->FormsCreated();
     forms_ = f;
 }
 

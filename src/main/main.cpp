@@ -1,5 +1,6 @@
 // velmora3: motion editor for the QVD servo controller board.
 #include "main/Program.h"
+#include "main/WindowMessages.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ bool haveDisplay()
 
 int main(int argc, char** argv)
 {
+    // `velmora3 --post MSG WPARAM LPARAM` hands one message to the running
+    // instance and needs no display.
+    if (wm::isPostCommand(argc, argv)) return wm::runPostCommand(argc, argv);
     if (!haveDisplay()) {
         std::fprintf(stderr, "velmora3: no display found (set DISPLAY or WAYLAND_DISPLAY).\n");
         return 2;
