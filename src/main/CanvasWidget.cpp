@@ -1,5 +1,7 @@
 #include "CanvasWidget.h"
 
+#include "platform/Adapters.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,6 +9,31 @@ TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* mouse = new plat::MouseAdapter(this);
+    mouse->onPress = [this](QMouseEvent* e) {
+        TMouseButton b;
+        if (!button(e, b) || !onMouseDown) return;
+        TShiftState s = shiftState(e->modifiers(), e->buttons());
+        if (e->type() == QEvent::MouseButtonDblClick) s |= ssDouble;
+        const QPoint pos = e->position().toPoint();
+        onMouseDown(b, s, pos.x(), pos.y());
+    };
+    mouse->onMove = [this](QMouseEvent* e) {
+        if (!onMouseMove) return;
+        const QPoint pos = e->position().toPoint();
+        onMouseMove(shiftState(e->modifiers(), e->buttons()), pos.x(), pos.y());
+    };
+    mouse->onRelease = [this](QMouseEvent* e) {
+        TMouseButton b;
+        if (!button(e, b) || !onMouseUp) return;
+        const QPoint pos = e->position().toPoint();
+        onMouseUp(b, shiftState(e->modifiers(), e->buttons()), pos.x(), pos.y());
+    };
+    // Only the left button double-clicks in the editor's sense; a double
+    // right or middle press is just another press.
+    mouse->onDoubleClick = [this](QMouseEvent* e) {
+        if (e->button() == Qt::LeftButton && onDblClick) onDblClick();
+    };
 }
 
 void TCanvasWidget::setPicture(const QImage& image)
@@ -39,7 +66,7 @@ void TCanvasWidget::paintEvent(QPaintEvent*)
     p.drawImage(0, 0, picture_);
 }
 
-bool TCanvasWidget::button(QMouseEvent* event, TMouseButton& out) const
+bool TCanvasWidget::button(QMouseEvent* event, TMouseButton& out)
 {
     switch (event->button()) {
     case Qt::LeftButton: out = TMouseButton::mbLeft; return true;
@@ -47,34 +74,4 @@ bool TCanvasWidget::button(QMouseEvent* event, TMouseButton& out) const
     case Qt::MiddleButton: out = TMouseButton::mbMiddle; return true;
     default: return false;
     }
-}
-
-void TCanvasWidget::mousePressEvent(QMouseEvent* event)
-{
-    TMouseButton b;
-    if (!button(event, b) || !onMouseDown) return;
-    const QPoint pos = event->position().toPoint();
-    onMouseDown(b, shiftState(event->modifiers(), event->buttons()), pos.x(), pos.y());
-}
-
-void TCanvasWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!onMouseMove) return;
-    const QPoint pos = event->position().toPoint();
-    onMouseMove(shiftState(event->modifiers(), event->buttons()), pos.x(), pos.y());
-}
-
-void TCanvasWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    TMouseButton b;
-    if (!button(event, b) || !onMouseUp) return;
-    const QPoint pos = event->position().toPoint();
-    onMouseUp(b, shiftState(event->modifiers(), event->buttons()), pos.x(), pos.y());
-}
-
-void TCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // Qt has already delivered the second press; only the left button
-    // double-clicks in the editor's sense.
-    if (event->button() == Qt::LeftButton && onDblClick) onDblClick();
 }

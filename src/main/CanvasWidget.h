@@ -3,9 +3,10 @@
 // Qt's mouse events into the editor's press, move, release and double-click
 // calls with VCL-style shift states.
 //
-// Qt delivers a double-click as press, release, press, double-click,
-// release: the double-click call therefore comes after its own (second)
-// press, whose hit fields it acts on.
+// Qt delivers a double-click to a widget as press, release, double-click,
+// release; the platform's mouse adapter turns the double-click into the
+// double-click call followed by a press marked ssDouble, so the double-click
+// acts on what the first press hit.
 
 #include <QImage>
 #include <QWidget>
@@ -39,12 +40,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    bool button(QMouseEvent* event, TMouseButton& out) const;
+    static bool button(QMouseEvent* event, TMouseButton& out);
     QImage picture_;
 };

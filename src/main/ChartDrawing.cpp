@@ -2,7 +2,9 @@
 
 #include "platform/Colors.h"
 
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <QPen>
 #include <QPolygon>
 #include <algorithm>
@@ -14,15 +16,34 @@ namespace {
 // Shapes are clipped to the image plus this margin: wide enough that a
 // clipped corner, pen pattern or arrowhead never shows inside the image.
 constexpr int64_t Margin = 32;
-// Rectangles whose corners lie within this range are handed to QPainter as
-// they are; beyond it only the part near the image is drawn.
-constexpr int64_t PlainRange = int64_t(1) << 24;
 
 int64_t half(int64_t v) { return v / 2; }  // truncating toward zero, as div
 
 int32_t roundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
 
 QColor rgb(int32_t value) { return plat::colorFromTColor(value); }
+
+// Laid-out item names, kept across redraws: laying a name out is most of the
+// cost of a redraw, and the names rarely change. Emptied when it grows past
+// a bound or the font changes.
+const QStaticText& layoutName(const QString& name, const QFont& font)
+{
+    static QHash<QString, QStaticText> cache;
+    static QFont cachedFont;
+    if (cache.size() > 4096 || font != cachedFont) {
+        cache.clear();
+        cachedFont = font;
+    }
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        QStaticText text(name);
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), font);
+        it = cache.insert(name, text);
+    }
+    return *it;
+}
 
 } // namespace
 
@@ -90,7 +111,10 @@ void TChartPainter::DrawChart(QImage& bitmap)
     height_ = bitmap.height();
     QPainter p(&bitmap);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont f = p.font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(f);
     DrawLinks(p);
     DrawItems(p);
     DrawStartFlag(p);
@@ -241,21 +265,22 @@ void TChartPainter::DrawItem(QPainter& p, int index)
     if (it.Name.isEmpty() || r <= l || b <= t) return;
     if (r < 0 || b < 0 || l > width_ || t > height_) return;
 
-    QRect box;
-    if (l > -PlainRange && t > -PlainRange && r < PlainRange && b < PlainRange) {
-        box = QRect(int(l), int(t), int(r - l), int(b - t));
-    } else {
-        // Far beyond the image: a box with the item's centre that is as wide
-        // as the item where the name is wider, else just wide enough for the
-        // name. Centring and clipping come out as for the whole item.
-        const TPoint64 c = ItemCentre(it);
-        const int64_t hw = std::min<int64_t>(half(r - l), p.fontMetrics().horizontalAdvance(it.Name) + 2);
-        const int64_t hh = std::min<int64_t>(half(b - t), p.fontMetrics().height() + 2);
-        if (c.x + hw < 0 || c.x - hw > width_ || c.y + hh < 0 || c.y - hh > height_) return;
-        box = QRect(int(c.x - hw), int(c.y - hh), int(2 * hw), int(2 * hh));
+    // The name in one line, centred in the box and clipped to it.
+    const QStaticText& name = layoutName(it.Name, p.font());
+    const QSizeF ts = name.size();
+    const double x = double(l) + double(r - l) / 2 - ts.width() / 2;
+    const double y = double(t) + double(b - t) / 2 - ts.height() / 2;
+    if (x + ts.width() < 0 || y + ts.height() < 0 || x > width_ || y > height_) return;
+    const bool clip = ts.width() > double(r - l) || ts.height() > double(b - t);
+    if (clip) {
+        p.save();
+        p.setClipRect(QRect(int(std::max<int64_t>(l, -Margin)), int(std::max<int64_t>(t, -Margin)),
+                            int(std::min<int64_t>(r, width_ + Margin) - std::max<int64_t>(l, -Margin)),
+                            int(std::min<int64_t>(b, height_ + Margin) - std::max<int64_t>(t, -Margin))));
     }
     p.setPen(text);
-    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, it.Name);
+    p.drawStaticText(QPointF(std::round(x), std::round(y)), name);
+    if (clip) p.restore();
     setPen(p, Qt::black, false);
 }
 

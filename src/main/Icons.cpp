@@ -33,8 +33,11 @@ void box(QPainter& p, const QColor& fill, const QString& letter)
 
 void arrowLine(QPainter& p, bool dotted)
 {
-    QPen l = pen(ink, 1.3);
-    if (dotted) l.setDashPattern({1.5, 1.5});
+    QPen l = pen(ink, 1.4);
+    if (dotted) {
+        l.setCapStyle(Qt::FlatCap);
+        l.setDashPattern({1.5, 1.5});
+    }
     p.setPen(l);
     p.drawLine(QPointF(2, 13), QPointF(12, 3));
     p.setPen(pen(ink));

@@ -30,40 +30,66 @@ int makeEventFd()
     return fd;
 }
 
-void signalEventFd(int fd)
-{
-    if (fd >= 0) {
-        eventfd_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
-    }
-}
-
-void drainEventFd(int fd)
-{
-    eventfd_t value;
-    [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof value);
-}
-
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Transmit thread
+// Common part
 
-TCommTransThread::TCommTransThread(TCustomCommX* owner, int fd) : owner_(owner), fd_(fd) {}
+TCommThread::~TCommThread()
+{
+    // Derived destructors stop and join first: Execute must not outlive them.
+    Join();
+    if (eventFd_ >= 0) ::close(eventFd_);
+}
+
+void TCommThread::Start()
+{
+    eventFd_ = makeEventFd();
+    thread_ = std::thread([this] {
+        Execute();
+        finished_ = true;
+    });
+}
+
+void TCommThread::Terminate()
+{
+    terminated_ = true;
+    Signal();
+}
+
+void TCommThread::Join()
+{
+    if (thread_.joinable()) thread_.join();
+}
+
+void TCommThread::Signal()
+{
+    if (eventFd_ >= 0) {
+        eventfd_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(eventFd_, &one, sizeof one);
+    }
+}
+
+void TCommThread::Drain()
+{
+    eventfd_t value;
+    [[maybe_unused]] ssize_t n = ::read(eventFd_, &value, sizeof value);
+}
+
+void TCommThread::Pause(int ms)
+{
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---------------------------------------------------------------------------
+// Transmit thread
 
 TCommTransThread::~TCommTransThread()
 {
     Terminate();
     Join();
-    if (wakeFd_ >= 0) ::close(wakeFd_);
-}
-
-void TCommTransThread::Start()
-{
-    wakeFd_ = makeEventFd();
-    thread_ = std::thread([this] { Execute(); });
 }
 
 void TCommTransThread::Terminate()
@@ -74,19 +100,7 @@ void TCommTransThread::Terminate()
         std::lock_guard lock(owner_->QueueLock_);
     }
     owner_->queueCv_.notify_all();
-    Wake();
-}
-
-void TCommTransThread::Wake() { signalEventFd(wakeFd_); }
-
-void TCommTransThread::Join()
-{
-    if (thread_.joinable()) thread_.join();
-}
-
-void TCommTransThread::Pause(int ms)
-{
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    Signal();
 }
 
 void TCommTransThread::Execute()
@@ -127,7 +141,6 @@ void TCommTransThread::Execute()
         if (terminated_) break;
     }
     Pause(100);
-    finished_ = true;
 }
 
 void TCommTransThread::WriteBlock(const unsigned char* data, int size)
@@ -157,9 +170,9 @@ void TCommTransThread::WriteBlock(const unsigned char* data, int size)
         // The output queue is full: wait for room until the write time-out.
         const int left = msUntil(deadline);
         if (left <= 0) return;
-        pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {eventFd_, POLLIN, 0}};
         if (io.poll(fds, 2, left) < 0 && errno != EINTR) return;
-        if (fds[1].revents & POLLIN) drainEventFd(wakeFd_);
+        if (fds[1].revents & POLLIN) Drain();
         if (fds[0].revents & kHangUp) return;
     }
 }
@@ -198,36 +211,16 @@ void TCommTransThread::RtsOff()
 // ---------------------------------------------------------------------------
 // Receive thread
 
-TCommReceiveThread::TCommReceiveThread(TCustomCommX* owner, int fd) : owner_(owner), fd_(fd) {}
-
 TCommReceiveThread::~TCommReceiveThread()
 {
     Terminate();
     Join();
-    if (stopFd_ >= 0) ::close(stopFd_);
-}
-
-void TCommReceiveThread::Start()
-{
-    stopFd_ = makeEventFd();
-    thread_ = std::thread([this] { Execute(); });
-}
-
-void TCommReceiveThread::Terminate()
-{
-    terminated_ = true;
-    signalEventFd(stopFd_);
-}
-
-void TCommReceiveThread::Join()
-{
-    if (thread_.joinable()) thread_.join();
 }
 
 void TCommReceiveThread::WaitForStop()
 {
     while (!terminated_) {
-        pollfd fd{stopFd_, POLLIN, 0};
+        pollfd fd{eventFd_, POLLIN, 0};
         ::poll(&fd, 1, -1);
     }
 }
@@ -240,8 +233,7 @@ void TCommReceiveThread::Execute()
     int waiting = 0;
     std::uint64_t lastMark = c.ArrivalMark(&waiting);
     // Bytes already waiting when the thread starts count as an arrival.
-    bool news = waiting > 0;
-    if (news) lastMark = 0;
+    if (waiting > 0) lastMark = 0;
 
     while (!terminated_) {
         const std::uint64_t generation = c.generation_.load();
@@ -253,13 +245,11 @@ void TCommReceiveThread::Execute()
         } else if (mark < lastMark) {
             lastMark = mark;
         }
-        news = mark > lastMark;
-
-        if (!news) {
+        if (mark <= lastMark) {
             // poll is level-triggered: with bytes left unread, do not wait for
             // POLLIN (it would return at once) but look at the count again
             // shortly; hang-ups are reported whatever the events asked for.
-            pollfd fds[2] = {{stopFd_, POLLIN, 0}, {fd_, short(waiting > 0 ? 0 : POLLIN), 0}};
+            pollfd fds[2] = {{eventFd_, POLLIN, 0}, {fd_, short(waiting > 0 ? 0 : POLLIN), 0}};
             const int rc = io.poll(fds, 2, waiting > 0 ? 5 : -1);
             if (terminated_) break;
             if (rc < 0 && errno != EINTR) {
@@ -286,6 +276,5 @@ void TCommReceiveThread::Execute()
             c.HandOff(TCustomCommX::HandoffKind::Receive, 0);
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    finished_ = true;
+    Pause(100);
 }

@@ -8,65 +8,70 @@
 
 class TCustomCommX;
 
-// Takes the blocks Write queued, writes them in order and, in the two
-// half-duplex modes, drives RTS once around each batch.
-class TCommTransThread {
+// What both workers share: the thread, its terminated flag and its own event
+// (an eventfd: the transmit thread's wake-up, the receive thread's stop
+// signal).
+class TCommThread {
 public:
-    TCommTransThread(TCustomCommX* owner, int fd);
-    ~TCommTransThread();
-    TCommTransThread(const TCommTransThread&) = delete;
-    TCommTransThread& operator=(const TCommTransThread&) = delete;
+    TCommThread(TCustomCommX* owner, int fd) : owner_(owner), fd_(fd) {}
+    virtual ~TCommThread();
+    TCommThread(const TCommThread&) = delete;
+    TCommThread& operator=(const TCommThread&) = delete;
 
     void Start();  // throws std::system_error when no thread can be made
-    // Stop: set the terminated flag and wake the thread.
-    void Terminate();
-    // Wakes a write that waits for room (used by PurgeTrans and Terminate).
-    void Wake();
+    // Stop: set the terminated flag and signal the thread's event. The stop
+    // holds whatever point of its loop the thread has reached.
+    virtual void Terminate();
     bool Finished() const { return finished_.load(); }
     void Join();
+
+protected:
+    virtual void Execute() = 0;
+    void Signal();
+    void Drain();
+    static void Pause(int ms);
+
+    TCustomCommX* owner_;
+    int fd_;
+    int eventFd_ = -1;
+    std::atomic<bool> terminated_{false};
+
+private:
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
+
+// Takes the blocks Write queued, writes them in order and, in the two
+// half-duplex modes, drives RTS once around each batch.
+class TCommTransThread : public TCommThread {
+public:
+    using TCommThread::TCommThread;
+    ~TCommTransThread() override;
+
+    void Terminate() override;
+    // Wakes a write that waits for room (used by PurgeTrans).
+    void Wake() { Signal(); }
 
     std::atomic<bool> Purging{false};
     std::atomic<int> RtsDelay{0};
 
 private:
-    void Execute();
+    void Execute() override;
     void WriteBlock(const unsigned char* data, int size);
     void RtsOn();
     void RtsOff();
     void SetRts(bool on);
-    void Pause(int ms);
-
-    TCustomCommX* owner_;
-    int fd_;
-    int wakeFd_ = -1;
-    std::atomic<bool> terminated_{false};
-    std::atomic<bool> finished_{false};
-    std::thread thread_;
 };
 
 // Waits for line events (bytes arrived, break, line error) and hands each to
 // the user-interface thread, errors first, then break, then bytes.
-class TCommReceiveThread {
+class TCommReceiveThread : public TCommThread {
 public:
-    TCommReceiveThread(TCustomCommX* owner, int fd);
-    ~TCommReceiveThread();
-    TCommReceiveThread(const TCommReceiveThread&) = delete;
-    TCommReceiveThread& operator=(const TCommReceiveThread&) = delete;
-
-    void Start();
-    void Terminate();
-    bool Finished() const { return finished_.load(); }
-    void Join();
+    using TCommThread::TCommThread;
+    ~TCommReceiveThread() override;
 
 private:
-    void Execute();
+    void Execute() override;
     // Blocks until the stop signal only (after a hang-up).
     void WaitForStop();
-
-    TCustomCommX* owner_;
-    int fd_;
-    int stopFd_ = -1;
-    std::atomic<bool> terminated_{false};
-    std::atomic<bool> finished_{false};
-    std::thread thread_;
 };

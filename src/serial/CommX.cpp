@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
@@ -130,8 +131,8 @@ bool imageToTermios(const TCommDcb& d, struct termios& t)
 
 }  // namespace
 
-// The hidden window: a QObject on the user-interface thread that the worker
-// threads post their wake-ups to.
+// The hidden window: a QObject on the user-interface thread that receives
+// the worker threads' wake-ups.
 class TCommHandoffWindow : public QObject {
 public:
     using QObject::QObject;
@@ -145,6 +146,12 @@ TCustomCommX::TCustomCommX(QObject* owner) : QObject(owner), io_(&serial::TtyIo:
 {
     uiWakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     window_ = new TCommHandoffWindow(this);
+    if (uiWakeFd_ >= 0) {
+        // The workers' wake-up: a write to the eventfd, seen by the event
+        // loop of the user-interface thread (and by Read's poll).
+        auto* notifier = new QSocketNotifier(qintptr(uiWakeFd_), QSocketNotifier::Read, window_);
+        QObject::connect(notifier, &QSocketNotifier::activated, window_, [this] { ServeHandoffs(); });
+    }
 }
 
 TCustomCommX::~TCustomCommX()
@@ -550,9 +557,12 @@ bool TCustomCommX::HandOff(HandoffKind kind, int lparam)
     handoffs_.push_back(entry);
     lock.unlock();
 
-    eventfd_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(uiWakeFd_, &one, sizeof one);
-    QMetaObject::invokeMethod(window_, [this] { ServeHandoffs(); }, Qt::QueuedConnection);
+    if (uiWakeFd_ >= 0) {
+        eventfd_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(uiWakeFd_, &one, sizeof one);
+    } else {
+        QMetaObject::invokeMethod(window_, [this] { ServeHandoffs(); }, Qt::QueuedConnection);
+    }
 
     lock.lock();
     handoffCv_.wait(lock, [&] { return entry->done || dropHandoffs_; });
@@ -640,13 +650,25 @@ void TCustomCommX::PauseServing(int ms)
 // ---------------------------------------------------------------------------
 // Line settings
 
+void TCustomCommX::PatchImage(const std::function<void(TCommDcb&)>& patch, const char* message)
+{
+    if (!IsOpen()) return;
+    TCommDcb image = dcb_;
+    patch(image);
+    WriteImage(image, message);
+}
+
 void TCustomCommX::WriteImage(const TCommDcb& image, const char* message)
 {
     struct termios t = baseTios_;
     if (!imageToTermios(image, t) || io_->tcsetattr(fd_, TCSANOW, &t) != 0) throw commError(message);
-    // tcsetattr succeeds when any part was taken: check the speed did.
+    // tcsetattr succeeds when any part was taken: check that the speed and
+    // the character frame were.
     struct termios now {};
-    if (io_->tcgetattr(fd_, &now) == 0 && cfgetospeed(&now) != cfgetospeed(&t)) throw commError(message);
+    constexpr tcflag_t frame = CSIZE | PARENB | PARODD | CSTOPB;
+    if (io_->tcgetattr(fd_, &now) == 0 &&
+        (cfgetospeed(&now) != cfgetospeed(&t) || (now.c_cflag & frame) != (t.c_cflag & frame)))
+        throw commError(message);
     dcb_ = image;
     // The modem lines the flags word fixes (a pseudo-terminal has none).
     int dtr = TIOCM_DTR, rts = TIOCM_RTS;
@@ -720,38 +742,26 @@ void TCustomCommX::SetPortNo(int value)
 void TCustomCommX::SetBitRate(int value)
 {
     bitRate_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.BaudRate = std::uint32_t(std::max(0, value));
-    WriteImage(image, kMsgBitRate);
+    PatchImage([&](TCommDcb& image) { image.BaudRate = std::uint32_t(std::max(0, value)); }, kMsgBitRate);
     if (trans_) trans_->RtsDelay = RtsDelayFor(value);
 }
 
 void TCustomCommX::SetCharSize(int value)
 {
     charSize_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.ByteSize = std::uint8_t(std::clamp(value, 0, 255));
-    WriteImage(image, kMsgCharSize);
+    PatchImage([&](TCommDcb& image) { image.ByteSize = std::uint8_t(std::clamp(value, 0, 255)); }, kMsgCharSize);
 }
 
 void TCustomCommX::SetParityBit(TCommParityBits value)
 {
     parityBit_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.Parity = std::uint8_t(value);
-    WriteImage(image, kMsgParity);
+    PatchImage([&](TCommDcb& image) { image.Parity = std::uint8_t(value); }, kMsgParity);
 }
 
 void TCustomCommX::SetStopBit(TCommStopBits value)
 {
     stopBit_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.StopBits = std::uint8_t(value);
-    WriteImage(image, kMsgStopBit);
+    PatchImage([&](TCommDcb& image) { image.StopBits = std::uint8_t(value); }, kMsgStopBit);
 }
 
 void TCustomCommX::SetFlowCtrl(TCommFlowCtrls value)
@@ -775,19 +785,13 @@ void TCustomCommX::SetTimeOutReceive(int ms)
 void TCustomCommX::SetXonChar(char value)
 {
     xonChar_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.XonChar = value;
-    WriteImage(image, kMsgXonChar);
+    PatchImage([&](TCommDcb& image) { image.XonChar = value; }, kMsgXonChar);
 }
 
 void TCustomCommX::SetXoffChar(char value)
 {
     xoffChar_ = value;
-    if (!IsOpen()) return;
-    TCommDcb image = dcb_;
-    image.XoffChar = value;
-    WriteImage(image, kMsgXoffChar);
+    PatchImage([&](TCommDcb& image) { image.XoffChar = value; }, kMsgXoffChar);
 }
 
 void TCustomCommX::SetBufLenTrans(int value)

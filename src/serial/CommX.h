@@ -213,7 +213,11 @@ private:
     // Serves hand-offs for about ms milliseconds.
     void PauseServing(int ms);
 
+    // Writes the image to the tty; raises ECommError(message) when the line
+    // does not take it (the image then keeps what the line has).
     void WriteImage(const TCommDcb& image, const char* message);
+    // While open: the image patched, then written.
+    void PatchImage(const std::function<void(TCommDcb&)>& patch, const char* message);
     void ApplyFlowCtrl();
     void ApplyBufLens();
     void ApplyTimeOuts();

@@ -56,11 +56,10 @@ protected:
         press(x, y, mods);
         release(x, y);
     }
-    // Qt's order: press, release, press, double-click, release.
+    // What a widget gets: press, release, double-click, release.
     void doubleClick(int x, int y)
     {
         click(x, y);
-        press(x, y);
         mouse(QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, Qt::LeftButton);
         release(x, y);
     }

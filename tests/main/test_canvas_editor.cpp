@@ -363,8 +363,11 @@ TEST_F(CanvasEditor, DoubleClickOnMotionItemOpensNothing)
 {
     addItem(100, 100, itMotion);
     doubleClick(110, 110);
-    for (QWidget* f : forms->all())
-        if (f != w) EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
+    for (QWidget* f : forms->all()) {
+        if (f != w) {
+            EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(CanvasEditor, DoubleClickOnEmptyCanvasOpensDataDialog)

@@ -90,7 +90,9 @@ TEST_F(StartUp, ControlsCarryTheirHintsAndTags)
         EXPECT_EQ(b->toolTip(), QString::fromUtf8(r.hint)) << r.name;
         EXPECT_EQ(b->size(), QSize(33, 20)) << r.name;
         EXPECT_FALSE(b->icon().isNull()) << r.name;
-        if (r.tag >= 0) EXPECT_EQ(b->property("Tag").toInt(), r.tag) << r.name;
+        if (r.tag >= 0) {
+            EXPECT_EQ(b->property("Tag").toInt(), r.tag) << r.name;
+        }
     }
     EXPECT_EQ(find<QCheckBox>("GridSw")->text(), "GRID");
     EXPECT_EQ(find<QCheckBox>("Sync")->text(), "SYNC");

@@ -1,46 +1,12 @@
 // The serial component against a pseudo-terminal: opening, the data path in
 // both directions, reads and their time-out.
-#include "PtyPeer.h"
-#include "serial/CommX.h"
+#include "SerialFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <memory>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long long msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ECommError& e) {
-        return e.Message();
-    }
-    return {};
-}
-
-class CommXTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        comm = std::make_unique<TCommX>();
-        comm->SetPortResolver([this](int) { return peer.path(); });
-        comm->SetBitRate(115200);
-        comm->SetFlowCtrl(cfcNone);
-        comm->SetTimeOutReceive(80);
-    }
-
-    PtyPeer peer;
-    std::unique_ptr<TCommX> comm;
-};
+using namespace serialtest;
+using CommXTest = PtyCommTest;
 
 TEST_F(CommXTest, OpenTwiceAndSecondComponentAreRefused)
 {

@@ -1,0 +1,74 @@
+// Redrawing a chart of 255 items (the most a motion can hold) with links and
+// bend points, as the canvas editor does on every mouse move: one full
+// render into a fresh canvas image, and the same through the main window.
+
+#include "main/ChartDrawing.h"
+#include "main/ProgramForms.h"
+#include "main/MainWindow.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kItems = 255;
+
+void buildChart(TChartDocument& doc)
+{
+    for (int i = 0; i < kItems; ++i) {
+        const int k = doc.NewItem(10 + 70 * (i % 16), 20 + 45 * (i / 16), i % 5 == 4 ? itBranch : itPose);
+        TChartItem& it = doc.Items[size_t(k)];
+        it.Name = QStringLiteral("ポーズ%1").arg(i);
+        it.Color = (i % 3 == 0) ? 0x800000 : 0xFFFFFF;
+        it.Selected = i % 7 == 0;
+    }
+    const int first = doc.AppendLinks(kItems - 1);
+    for (int k = 0; k + 1 < kItems; ++k) {
+        TChartLink& l = doc.Links[size_t(first + k)];
+        l.Origin = k;
+        l.Final = k + 1;
+        l.Kind = k % 5 == 4 ? lkBranch : lkMain;
+        if (k % 16 == 15) l.Points = {{1130, 45 * (k / 16) + 35}, {40, 45 * (k / 16) + 60}};
+        l.Selected = k % 9 == 0;
+    }
+    doc.Start = 0;
+}
+
+void BM_RenderChart255(benchmark::State& state)
+{
+    TChartDocument doc;
+    buildChart(doc);
+    TEditorMarks marks;
+    const QPalette palette = QApplication::palette();
+    for (auto _ : state) {
+        TChartPainter painter(doc, marks, palette);
+        QImage image = painter.Render(1140, 780);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RenderChart255)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawChartInWindow255(benchmark::State& state)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    TProgramForms forms;
+    TVelmora3* w = forms.mainWindow();
+    w->SetCanvasSize(1140, 780);
+    buildChart(w->Chart);
+    for (auto _ : state) w->RedrawChart();
+}
+BENCHMARK(BM_RedrawChartInWindow255)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,158 @@
+// The board exchange, the command kinds, the board information read and the
+// opening of the board's port.
+#include "protocol/Cmd.h"
+
+#include "serial/CommX.h"
+
+namespace cmd {
+
+namespace {
+
+bool g_inTransact = false;
+unsigned g_portGeneration = 0;
+
+struct TransactGuard {
+    TransactGuard() { g_inTransact = true; }
+    ~TransactGuard() { g_inTransact = false; }
+};
+
+TCommX* port() { return hooks().CommX1; }
+
+// Reads exactly up to n bytes into buf; the count read, or -1.
+int readBytes(TCommX& p, char* buf, int n)
+{
+    return p.Read(buf, n);
+}
+
+void status(const QString& text)
+{
+    if (hooks().showStatus) hooks().showStatus(text);
+}
+
+} // namespace
+
+unsigned PortGeneration() { return g_portGeneration; }
+
+bool TransactBusy() { return g_inTransact; }
+
+void Transact(QByteArray& Request, int ReplyLen, QByteArray& Reply)
+{
+    Reply.clear();
+    if (g_inTransact) return;
+    if (ReplyLen < 0 || ReplyLen > MaxReplyLen) return;
+    TCommX* p = port();
+    if (!p) return;
+    TransactGuard guard;
+    const unsigned generation = g_portGeneration;
+    // The port may be closed or reopened by a handler that runs inside one
+    // of the waits below: such an exchange ends as failed.
+    auto portChanged = [&] { return g_portGeneration != generation || port() != p; };
+
+    int n = RetryCount;
+    char buf[MaxReplyLen];
+    for (;;) {
+        const QByteArray copy = Request;
+        Reply.clear();
+        p->PurgeReceive();
+        char answer = 0;
+        const bool woke = p->SendByte(WakeByte) && readBytes(*p, &answer, 1) == 1;
+        if (portChanged()) {
+            Request.clear();
+            return;
+        }
+        if (!woke) return;
+        p->PurgeReceive();
+        p->SendString(copy);
+        if (ReplyLen == 0) {
+            Request.clear();
+            return;
+        }
+        const int got = readBytes(*p, buf, ReplyLen);
+        if (portChanged()) {
+            Request.clear();
+            Reply.clear();
+            return;
+        }
+        const bool complete = got == ReplyLen;
+        if (complete) Reply = QByteArray(buf, ReplyLen);
+        --n;
+        if (n <= 0 || complete) {
+            Request = Reply;
+            return;
+        }
+    }
+}
+
+bool RunRead(QByteArray& Request, int DataLen)
+{
+    BusyCaption busy;
+    AppendChecksum(Request);
+    QByteArray reply;
+    Transact(Request, DataLen + 1, reply);
+    return !reply.isEmpty() && VerifyChecksum(Request);
+}
+
+bool ReadInto(QByteArray& Reply, QByteArray Request, int DataLen)
+{
+    Reply = std::move(Request);
+    return RunRead(Reply, DataLen);
+}
+
+bool RunWrite(QByteArray& Request)
+{
+    BusyCaption busy;
+    AppendChecksum(Request);
+    QByteArray reply;
+    Transact(Request, 1, reply);
+    return reply.size() == 1 && reply[0] == AckByte;
+}
+
+void RunLive(QByteArray Request)
+{
+    BusyCaption busy;
+    AppendChecksum(Request);
+    QByteArray reply;
+    Transact(Request, 0, reply);
+}
+
+bool ReadBoardInfo(QByteArray& Info)
+{
+    if (!ReadInto(Info, Opcode(0xFF), 64)) return false;
+    Info.chop(1);
+    return true;
+}
+
+void OpenBoardPort()
+{
+    ++g_portGeneration;
+    TCommX* p = port();
+    const int count = hooks().commPortCount ? hooks().commPortCount() : 21;
+    const int n = hooks().commPortIndex ? hooks().commPortIndex() : 0;
+    if (n < 1 || n >= count || !p) {
+        // Entry 0 ("OFF"); an entry outside the list closes the port too.
+        if (p) p->Close();
+        status(PortClosedText);
+        return;
+    }
+    const QString name = QStringLiteral("COM") + QString::number(n);
+    try {
+        if (hooks().clearRecvBuffer) hooks().clearRecvBuffer();
+        p->Close();
+        p->SetPortNo(n);
+        p->SetTimeOutReceive(BoardTimeOut);
+        p->Open();
+        p->SetDTR(true);
+        p->SetDTR(false);
+        p->PurgeReceive();
+        p->PurgeTrans();
+        status(name + PortReadyText);
+    } catch (...) {
+        status(name + PortUnusableText);
+        try {
+            p->Close();
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace cmd

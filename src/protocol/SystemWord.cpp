@@ -1,0 +1,129 @@
+// System word commands and the board switches.
+#include "protocol/SystemWord.h"
+
+#include "protocol/Cmd.h"
+#include "protocol/MotionCommands.h"
+
+#include <optional>
+
+namespace cmd {
+
+namespace {
+
+enum class Change { Set, Clear, Toggle };
+
+uint16_t applyChange(uint16_t word, uint16_t bit, Change change)
+{
+    switch (change) {
+    case Change::Set: return word | bit;
+    case Change::Clear: return word & ~bit;
+    default: return word ^ bit;
+    }
+}
+
+// The change a mode byte selects: modes 0, 1 (and 2 when toggling is
+// allowed) in the order given.
+std::optional<Change> changeFor(uint8_t mode, Change mode0, Change mode1, bool toggles)
+{
+    if (mode == 0) return mode0;
+    if (mode == 1) return mode1;
+    if (mode == 2 && toggles) return Change::Toggle;
+    return std::nullopt;
+}
+
+bool switchBit(uint16_t bit, bool stored, std::optional<Change> change)
+{
+    if (!change) return false;
+    uint16_t word = 0;
+    if (!ReadSystemWord(stored, word)) return false;
+    return WriteSystemWord(true, stored, applyChange(word, bit, *change));
+}
+
+void panel1(const QString& text)
+{
+    if (hooks().setStatusPanel1) hooks().setStatusPanel1(text);
+}
+
+} // namespace
+
+bool ReadSystemWord(bool StoredFlag, uint16_t& Word)
+{
+    QByteArray r(1, char(0xF1));
+    r.append(char(SelectorByte(false, StoredFlag)));
+    if (!RunRead(r, 2)) return false;
+    Word = uint16_t(WordAt(r, 0));
+    return true;
+}
+
+bool WriteSystemWord(bool WriteFlag, bool StoredFlag, uint16_t Word)
+{
+    QByteArray r(1, char(0xF2));
+    r.append(char(SelectorByte(WriteFlag, StoredFlag)));
+    AppendWord(r, Word);
+    return RunWrite(r);
+}
+
+QByteArray FreeServosLine(const QByteArray& Line)
+{
+    QByteArray freed = Line;
+    for (int ch = 0; ch < 24 && 2 + 2 * ch < freed.size(); ++ch) {
+        const int pos = 1 + 2 * ch;
+        const int w = WordAt(freed, pos);
+        if ((w >= 1 && w <= 0x7FFF) || (w >= 0x8002 && w <= 0x8106)) {
+            freed[pos] = char(0x80);
+            freed[pos + 1] = char(0x02);
+        }
+    }
+    return freed;
+}
+
+bool SetSleep(uint8_t Mode)
+{
+    const auto change = changeFor(Mode, Change::Set, Change::Clear, true);
+    if (!change) return false;
+    uint16_t word = 0;
+    if (!ReadSystemWord(false, word)) return false;
+    word = applyChange(word, swSleep, *change);
+    if (!(word & swSleep)) {
+        if (!WriteSystemWord(true, false, word)) return false;
+        panel1(AwakeText);
+        return true;
+    }
+    QByteArray line;
+    if (!ReadMotionLine(false, 0, 0, line)) return false;
+    line.chop(1);
+    line[0] = 1;
+    const QByteArray kept = line;
+    if (!WriteMotionLine(true, false, 0, 0, FreeServosLine(line))) return false;
+    if (!WriteSystemWord(true, false, word)) return false;
+    if (!WriteMotionLine(true, false, 0, 0, kept)) return false;
+    panel1(SleepText);
+    return true;
+}
+
+bool SetPause(uint8_t Mode)
+{
+    return switchBit(swPause, false, changeFor(Mode, Change::Set, Change::Clear, true));
+}
+
+bool SetAdStream(uint8_t Mode)
+{
+    return switchBit(swAdStream, false, changeFor(Mode, Change::Set, Change::Clear, true));
+}
+
+bool SetPropoStream(uint8_t Mode)
+{
+    return switchBit(swPropoStream, false, changeFor(Mode, Change::Clear, Change::Set, true));
+}
+
+bool SetZvmMode(uint8_t Mode)
+{
+    return switchBit(swZvmMode, true, changeFor(Mode, Change::Set, Change::Clear, false));
+}
+
+bool SetSystemBit20(uint8_t Mode)
+{
+    return switchBit(swBit20, false, changeFor(Mode, Change::Set, Change::Clear, false));
+}
+
+} // namespace cmd

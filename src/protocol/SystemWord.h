@@ -1,0 +1,58 @@
+#pragma once
+// The board's 16-bit system word (working and stored copy) and the six
+// switches that change one bit of it. Each switch reads the word, changes
+// its bit by the mode byte and writes the word back; a mode outside the
+// switch's table returns false without any exchange.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace cmd {
+
+inline constexpr uint16_t swSleep = 0x0001;
+inline constexpr uint16_t swPause = 0x0002;
+inline constexpr uint16_t swPropoStream = 0x0004;
+inline constexpr uint16_t swPropoControl = 0x0008;
+inline constexpr uint16_t swBit10 = 0x0010;
+inline constexpr uint16_t swBit20 = 0x0020;
+inline constexpr uint16_t swOutputCycle = 0x00E0;
+inline constexpr uint16_t swAdStream = 0x0100;
+inline constexpr uint16_t swPlayEndReport = 0x0200;
+inline constexpr uint16_t swLowVoltageMotion = 0x0400;
+inline constexpr uint16_t swPowerOnMotion = 0x0800;
+inline constexpr uint16_t swStartSwitchMotion = 0x1000;
+inline constexpr uint16_t swPropoPlay = 0x2000;
+inline constexpr uint16_t swZvmMode = 0x4000;
+
+// Texts of StaBar panel 1.
+inline const QString SleepText = QStringLiteral("スリープ");
+inline const QString AwakeText = QStringLiteral("再生中");
+
+// F1, selector (0x02 stored / 0x00 working) -> high, low, check byte.
+// On failure Word is unchanged.
+bool ReadSystemWord(bool StoredFlag, uint16_t& Word);
+// F2, selector, high, low -> AckByte.
+bool WriteSystemWord(bool WriteFlag, bool StoredFlag, uint16_t Word);
+
+// Mode 0 set (sleep), 1 clear (wake), 2 toggle. Going to sleep frees the
+// servos of the live pose first (five exchanges); waking takes two.
+// Panel 1 of StaBar shows the new state on success.
+bool SetSleep(uint8_t Mode);
+// Mode 0 set, 1 clear, 2 toggle.
+bool SetPause(uint8_t Mode);
+// Mode 0 set (stream on), 1 clear, 2 toggle.
+bool SetAdStream(uint8_t Mode);
+// Opposite polarity: mode 0 clear (stream off), 1 set, 2 toggle.
+bool SetPropoStream(uint8_t Mode);
+// Stored copy; mode 0 set, 1 clear.
+bool SetZvmMode(uint8_t Mode);
+// Mode 0 set, 1 clear.
+bool SetSystemBit20(uint8_t Mode);
+
+// The live line (49 bytes) with every position word (1..0x7FFF) and every
+// code 0x8002..0x8106 replaced by cwFree 0x8002; other words stay.
+QByteArray FreeServosLine(const QByteArray& Line);
+
+} // namespace cmd
