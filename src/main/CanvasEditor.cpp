@@ -202,31 +202,30 @@ void TVelmora3::SelectAt(int32_t x, int32_t y, TShiftState shift)
     }
     if (HitItem != -1) {
         TChartItem& item = Chart.Items[size_t(HitItem)];
-        if (toggle) {
-            item.Selected = !item.Selected;
-        } else if (item.Selected) {
-            return;
-        } else {
-            Chart.DeselectAll();
-            item.Selected = true;
-        }
+        if (!pressSelect(item.Selected, toggle)) return;
         SnapToGrid(item.Left, item.Top);
         return;
     }
     TChartLink& link = Chart.Links[size_t(HitLink)];
-    if (toggle) {
-        link.Selected = !link.Selected;
-    } else if (link.Selected) {
-        return;
-    } else {
-        Chart.DeselectAll();
-        link.Selected = true;
-    }
+    if (!pressSelect(link.Selected, toggle)) return;
     for (QPoint& p : link.Points) {
         int32_t px = p.x(), py = p.y();
         SnapToGrid(px, py);
         p = QPoint(px, py);
     }
+}
+
+bool TVelmora3::pressSelect(bool& selected, bool toggle)
+{
+    if (toggle) {
+        selected = !selected;
+    } else if (selected) {
+        return false;
+    } else {
+        Chart.DeselectAll();
+        selected = true;
+    }
+    return true;
 }
 
 bool TVelmora3::stepAllowed(int32_t from, int32_t d, int32_t& to)

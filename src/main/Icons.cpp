@@ -31,6 +31,16 @@ void box(QPainter& p, const QColor& fill, const QString& letter)
     p.drawText(QRectF(1.5, 3.5, 13, 9), Qt::AlignCenter, letter);
 }
 
+// A window or sheet with a coloured title band.
+void sheet(QPainter& p, double band)
+{
+    p.setPen(pen(ink));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 2.5, 13, 11));
+    p.setBrush(blue);
+    p.drawRect(QRectF(1.5, 2.5, 13, band));
+}
+
 void arrowLine(QPainter& p, bool dotted)
 {
     QPen l = pen(ink, 1.4);
@@ -86,11 +96,7 @@ const std::map<QString, Glyph>& glyphs()
              p.drawRect(QRectF(4.5, 9, 7, 4.5));
          }},
         {"FormBtn", [](QPainter& p) {  // a window with a slider: display settings
-             p.setPen(pen(ink));
-             p.setBrush(Qt::white);
-             p.drawRect(QRectF(1.5, 2.5, 13, 11));
-             p.setBrush(blue);
-             p.drawRect(QRectF(1.5, 2.5, 13, 2.5));
+             sheet(p, 2.5);
              p.drawLine(QPointF(4, 9.5), QPointF(12, 9.5));
              p.setBrush(amber);
              p.drawEllipse(QPointF(9, 9.5), 1.8, 1.8);
@@ -238,11 +244,7 @@ const std::map<QString, Glyph>& glyphs()
              p.drawEllipse(QPointF(6, 11.2), 1.3, 1.3);
          }},
         {"TableBtn", [](QPainter& p) {  // a table
-             p.setPen(pen(ink));
-             p.setBrush(Qt::white);
-             p.drawRect(QRectF(1.5, 2.5, 13, 11));
-             p.setBrush(blue);
-             p.drawRect(QRectF(1.5, 2.5, 13, 3));
+             sheet(p, 3);
              p.drawLine(QPointF(6, 5.5), QPointF(6, 13.5));
              p.drawLine(QPointF(1.5, 8.2), QPointF(14.5, 8.2));
              p.drawLine(QPointF(1.5, 10.9), QPointF(14.5, 10.9));

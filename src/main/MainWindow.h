@@ -184,6 +184,10 @@ private:
     void MessageBoxError(const QString& text);
     // A bend point or item coordinate moved by d; false when the step would
     // leave the 32-bit range or go further below 0.
+    // A select press on an element: Shift+click flips it; otherwise an
+    // unselected element becomes the only selection, and a selected one
+    // stays as it is (false: the press does nothing more).
+    bool pressSelect(bool& selected, bool toggle);
     static bool stepAllowed(int32_t from, int32_t d, int32_t& to);
 
     bool closePending_ = false;

@@ -57,6 +57,15 @@ void twoItemsLinked(TVelmora3& w, std::vector<QPoint> bends = {})
     w.Chart.Links[size_t(l)].Points = std::move(bends);
 }
 
+// Both items selected, the first one left of the canvas (a paste or a file
+// can put it there).
+void negativeFirstItem(TVelmora3& w)
+{
+    twoItems(w);
+    w.Chart.Items[0].Left = -20;
+    for (auto& it : w.Chart.Items) it.Selected = true;
+}
+
 std::vector<bool> selectedItems(const TVelmora3& w)
 {
     std::vector<bool> v;
@@ -180,24 +189,14 @@ const EditorCase editorCases[] = {
          EXPECT_EQ(w.Chart.Items[1].Left, 297);
      }},
     {"NegativeItemStillDragsBackTowardZero", false,
-     [](TVelmora3& w) {
-         twoItems(w);
-         w.Chart.Items[0].Left = -20;
-         w.Chart.Items[0].Selected = true;
-         w.Chart.Items[1].Selected = true;
-     },
+     negativeFirstItem,
      {press(310, 110), drag(315, 120)},
      [](TVelmora3& w) {
          EXPECT_EQ(pos(w.Chart.Items[0]), QPoint(-15, 110));
          EXPECT_EQ(pos(w.Chart.Items[1]), QPoint(305, 110));
      }},
     {"NegativeItemRefusesStepFurtherBelowZero", false,
-     [](TVelmora3& w) {
-         twoItems(w);
-         w.Chart.Items[0].Left = -20;
-         w.Chart.Items[0].Selected = true;
-         w.Chart.Items[1].Selected = true;
-     },
+     negativeFirstItem,
      {press(310, 110), drag(305, 120)},
      [](TVelmora3& w) {
          EXPECT_EQ(pos(w.Chart.Items[0]), QPoint(-20, 100));

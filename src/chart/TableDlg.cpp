@@ -1,0 +1,200 @@
+#include "chart/TableDlg.h"
+
+#include "chart/DataDlg.h"
+#include "chart/MessageDialog.h"
+#include "chart/SlotTransfer.h"
+#include "platform/DialogSeam.h"
+#include "protocol/SlotHeaders.h"
+#include "protocol/SystemWord.h"
+
+#include <QHeaderView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TTableDlg::TTableDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TableDlg"));
+    setWindowTitle(QStringLiteral("DataTable"));
+    setModal(false);
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    MotReadBtn = new QToolButton(ToolBar);
+    MotReadBtn->setObjectName(QStringLiteral("MotReadBtn"));
+    MotReadBtn->setText(QStringLiteral("読込"));
+    MotReadBtn->setToolTip(QStringLiteral("読込"));
+    MotDelBtn = new QToolButton(ToolBar);
+    MotDelBtn->setObjectName(QStringLiteral("MotDelBtn"));
+    MotDelBtn->setText(QStringLiteral("消去"));
+    MotDelBtn->setToolTip(QStringLiteral("消去"));
+    ToolBar->addWidget(MotReadBtn);
+    ToolBar->addWidget(MotDelBtn);
+
+    ListView = new QTreeWidget(this);
+    ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setColumnCount(ColumnCount);
+    ListView->setHeaderLabels({QStringLiteral("No"), QStringLiteral("Name"), QStringLiteral("Count"),
+                               QStringLiteral("Date"), QStringLiteral("Control")});
+    ListView->setRootIsDecorated(false);
+    ListView->setItemsExpandable(false);
+    ListView->setUniformRowHeights(true);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are dragged onto the canvas to make motion references; the
+    // canvas reads the selected row of the source "ListView".
+    ListView->setDragEnabled(true);
+    ListView->setDragDropMode(QAbstractItemView::DragOnly);
+    ListView->header()->setStretchLastSection(false);
+    ListView->setColumnWidth(colNo, 48);
+    ListView->setColumnWidth(colName, 200);
+    ListView->setColumnWidth(colCount, 48);
+    ListView->setColumnWidth(colDate, 90);
+    ListView->setColumnWidth(colControl, 64);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar);
+    layout->addWidget(ListView);
+    resize(480, 400);
+
+    connect(MotReadBtn, &QToolButton::clicked, this, [this] { slot::guarded([this] { MotReadBtnClick(); }); });
+    connect(MotDelBtn, &QToolButton::clicked, this, [this] { slot::guarded([this] { MotDelBtnClick(); }); });
+    connect(ListView, &QTreeWidget::itemDoubleClicked, this,
+            [this] { slot::guarded([this] { ListViewDblClick(); }); });
+
+    FormCreate();
+}
+
+QByteArray TTableDlg::EmptyHeader()
+{
+    QByteArray header(HeaderSize, '\0');
+    for (int i = 4; i <= 9; ++i) header[i] = char(0xFF);
+    return header;
+}
+
+QString TTableDlg::SlotLabel(int slot)
+{
+    return slot < MotionSlotCount ? QStringLiteral("M%1").arg(slot + 1)
+                                  : QStringLiteral("S%1").arg(slot - (MotionSlotCount - 1));
+}
+
+void TTableDlg::FormCreate()
+{
+    ListView->clear();
+    const QByteArray empty = EmptyHeader();
+    for (int slot = 0; slot < SlotCount; ++slot) SetRow(empty, slot, true);
+}
+
+void TTableDlg::SetRow(const QByteArray& Header, int Slot, bool Add)
+{
+    if (Slot < 0 || Slot >= SlotCount || Header.size() < HeaderSize) return;
+    QTreeWidgetItem* row = nullptr;
+    if (Add && ListView->topLevelItemCount() < SlotCount) {
+        row = new QTreeWidgetItem(ListView);
+    } else {
+        row = ListView->topLevelItem(Slot);
+        if (!row) return;
+    }
+    const auto byte = [&](int i) { return unsigned(uint8_t(Header[i])); };
+    row->setText(colNo, SlotLabel(Slot));
+    row->setText(colName, slot::HeaderName(Header));
+    row->setText(colCount, QString::number(byte(0)));
+    QByteArray date = Header.mid(4, 4);
+    cmd::FormatSlotDate(date);
+    row->setText(colDate, QString::fromLatin1(date));
+    row->setText(colControl, QString::number(byte(8) * 256 + byte(9)));
+}
+
+QString TTableDlg::RowText(int slot, Column column) const
+{
+    const QTreeWidgetItem* row = (slot >= 0 && slot < SlotCount) ? ListView->topLevelItem(slot) : nullptr;
+    return row ? row->text(column) : QString();
+}
+
+int TTableDlg::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
+    if (selected.isEmpty()) return -1;
+    return ListView->indexOfTopLevelItem(selected.front());
+}
+
+void TTableDlg::appendList(QString& List, int first, int last) const
+{
+    for (int slot = first; slot <= last; ++slot) {
+        const QString entry =
+            RowText(slot, colNo) + ' ' + RowText(slot, colName) + ' ' + RowText(slot, colDate);
+        List += ',';
+        List += CommaTextQuote(entry);
+    }
+    if (List.startsWith(',')) List.remove(0, 1);
+}
+
+void TTableDlg::GetMotionList(QString& List) const
+{
+    appendList(List, 0, MotionSlotCount - 1);
+}
+
+void TTableDlg::GetScenarioList(QString& List) const
+{
+    appendList(List, MotionSlotCount, SlotCount - 1);
+}
+
+void TTableDlg::MotReadBtnClick()
+{
+    BeginBusy();
+    // Enabled again on every way out, an exception of the port included.
+    struct Busy {
+        TTableDlg* table;
+        ~Busy() { table->EndBusy(); }
+    } busy{this};
+    const QByteArray empty = EmptyHeader();
+    for (int slot = 0; slot < SlotCount; ++slot) SetRow(empty, slot, false);
+    if (cmd::SetSleep(0)) {
+        int slot = 0;
+        for (; slot < SlotCount; ++slot) {
+            QByteArray header;
+            if (!cmd::ReadSlotHeader(uint8_t(slot), header)) break;
+            SetRow(header, slot, false);
+        }
+        // A failed read leaves the board asleep and the remaining rows empty.
+        if (slot == SlotCount) cmd::SetSleep(1);
+    }
+}
+
+void TTableDlg::MotDelBtnClick()
+{
+    if (hooks.motDelBtnClick) hooks.motDelBtnClick();
+}
+
+void TTableDlg::ListViewDblClick()
+{
+    const int slot = SelectedRow();
+    if (slot < 0) return;
+    if (!cmd::SetSleep(0) || !cmd::SetPropoStream(1)) return;
+    QByteArray header;
+    if (!cmd::ReadSlotHeader(uint8_t(slot), header)) return;
+    SetRow(header, slot, false);
+    if (!cmd::SetPropoStream(0) || !cmd::SetSleep(1)) return;
+    if (!cmd::SetSystemBit20(1)) return;
+    if (dataDlg_) {
+        dataDlg_->Setup(slot);
+        plat::execModal(dataDlg_);
+    }
+    cmd::SetSystemBit20(0);
+}
+
+void TTableDlg::BeginBusy()
+{
+    if (hooks.setMainEnabled) hooks.setMainEnabled(false);
+    setEnabled(false);
+}
+
+void TTableDlg::EndBusy()
+{
+    if (hooks.setMainEnabled) hooks.setMainEnabled(true);
+    setEnabled(true);
+}
