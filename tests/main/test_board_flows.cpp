@@ -1,11 +1,6 @@
 // The board flows against the board simulator: each flow's exchanges in
 // order, its statuses, its choosers and questions, and the rule that only one
 // flow runs at a time.
-//
-// The cases need the protocol fixture (simulator, open port, protocol
-// hooks); they build as soon as it is in tests/support.
-
-#if __has_include("ProtocolFixture.h")
 
 #include "DialogScript.h"
 #include "ProtocolFixture.h"
@@ -572,5 +567,3 @@ TEST_F(BoardFlowsTest, AnExceptionInsideAFlowIsShownAndEndsIt)
 }
 
 } // namespace
-
-#endif // __has_include("ProtocolFixture.h")
