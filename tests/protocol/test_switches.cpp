@@ -1,0 +1,264 @@
+// Chains of exchanges against the simulator: the board switches, the slot
+// header update and clear, the serial-servo settings, and the status
+// packets the board streams.
+#include "ProtocolFixture.h"
+#include "TestBytes.h"
+
+#include "protocol/Cmd.h"
+#include "protocol/MotionCommands.h"
+#include "protocol/SettingsCommands.h"
+#include "protocol/SlotHeaders.h"
+#include "protocol/SystemWord.h"
+#include "serial/CommX.h"
+
+#include <gtest/gtest.h>
+
+using namespace cmd;
+using boardsim::BoardSim;
+using boardsim::Copy;
+using boardsim::Fault;
+using boardsim::LogKind;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray Q(const boardsim::Bytes& b) { return ProtocolFixture::toQ(b); }
+
+
+QByteArray frame(const QByteArray& bytes) { return ProtocolFixture::withCheck(bytes); }
+
+// A 49-byte line: speed, then the given channel words, the rest 0.
+QByteArray line(int speed, std::initializer_list<int> words)
+{
+    QByteArray l(49, '\0');
+    l[0] = char(speed);
+    int i = 0;
+    for (int w : words) {
+        l[1 + 2 * i] = char(w >> 8);
+        l[2 + 2 * i] = char(w & 0xFF);
+        ++i;
+    }
+    return l;
+}
+
+class SwitchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready()) << f.statusLines.join('\n').toStdString();
+        f.sim().clearLog();
+    }
+    void TearDown() override { EXPECT_TRUE(f.sim().errors().empty()) << f.sim().dump(); }
+
+    // Opcodes of the requests the board received, in order, as hex.
+    QByteArray opcodes()
+    {
+        QByteArray ops;
+        for (const auto& r : f.sim().requests()) ops.append(char(r[0]));
+        return ops.toHex();
+    }
+
+    // The board sends the first status packet as soon as a stream bit is
+    // set, the next ones a minute later: a packet in flight when a command
+    // starts may be taken as part of its reply (the exchange has no way to
+    // tell), so these tests keep packets away from their exchanges.
+    ProtocolFixture f{boardsim::Options{.streamPeriodMs = 60000}};
+};
+
+} // namespace
+
+TEST_F(SwitchTest, GoingToSleepFreesTheLivePoseFirst)
+{
+    const QByteArray pose = line(9, {0x4000, 0, 0x8001, 0x8107, 0x8086});
+    f.sim().setMotionLine(Copy::Working, 0, 0, ProtocolFixture::toB(pose));
+    f.sim().setSystemWord(Copy::Working, 0x0208);
+    ASSERT_TRUE(SetSleep(0));
+    const auto req = f.sim().requests();
+    ASSERT_EQ(req.size(), 5u) << f.sim().dump();
+    EXPECT_EQ(Q(req[0]).toHex(), QByteArray("f100f1"));
+    EXPECT_EQ(Q(req[1]).toHex(), QByteArray("fc000000fc"));
+    EXPECT_EQ(Q(req[2]), frame(hex("fd010000") + line(1, {0x8002, 0, 0x8001, 0x8107, 0x8002})));
+    EXPECT_EQ(Q(req[3]).toHex(), frame(hex("f2010209")).toHex());
+    EXPECT_EQ(Q(req[4]), frame(hex("fd010000") + line(1, {0x4000, 0, 0x8001, 0x8107, 0x8086})));
+    EXPECT_EQ(f.sim().systemWord(Copy::Working), 0x0209);
+    EXPECT_EQ(f.panel1, QStringList({"スリープ"}));
+}
+
+TEST_F(SwitchTest, WakingTakesTwoExchanges)
+{
+    f.sim().setSystemWord(Copy::Working, 0x0001);
+    ASSERT_TRUE(SetSleep(2));
+    EXPECT_EQ(opcodes(), QByteArray("f1f2"));
+    EXPECT_EQ(f.sim().systemWord(Copy::Working), 0x0000);
+    ASSERT_TRUE(SetSleep(1));  // staying awake writes the word too
+    EXPECT_EQ(opcodes(), QByteArray("f1f2f1f2"));
+    EXPECT_EQ(f.panel1, QStringList({"再生中", "再生中"}));
+}
+
+TEST_F(SwitchTest, BitsSelectorsAndPolarity)
+{
+    struct Case {
+        const char* name;
+        bool (*fn)(uint8_t);
+        uint8_t mode;
+        bool stored;
+        uint16_t before, after;
+    } cases[] = {
+        {"SetPropoStream 0 clears", SetPropoStream, 0, false, 0x0104, 0x0100},
+        {"SetPropoStream 1 sets", SetPropoStream, 1, false, 0x0000, 0x0004},
+        {"SetAdStream 0 sets", SetAdStream, 0, false, 0x0000, 0x0100},
+        {"SetAdStream 1 clears", SetAdStream, 1, false, 0x0101, 0x0001},
+        {"SetPause 2 toggles", SetPause, 2, false, 0x0002, 0x0000},
+        {"SetPause 2 toggles back", SetPause, 2, false, 0x0000, 0x0002},
+        {"SetSystemBit20 1 clears", SetSystemBit20, 1, false, 0x0021, 0x0001},
+        {"SetZvmMode 0 sets stored", SetZvmMode, 0, true, 0x0200, 0x4200},
+        {"SetZvmMode 1 clears stored", SetZvmMode, 1, true, 0x4200, 0x0200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.sim().clearLog();
+        const Copy copy = c.stored ? Copy::Stored : Copy::Working;
+        f.sim().setSystemWord(copy, c.before);
+        f.pump(30ms);
+        ASSERT_TRUE(c.fn(c.mode)) << f.sim().dump();
+        const auto req = f.sim().requests();
+        ASSERT_EQ(req.size(), 2u);
+        EXPECT_EQ(req[0][1], c.stored ? 0x02 : 0x00);
+        EXPECT_EQ(req[1][1], c.stored ? 0x03 : 0x01);
+        EXPECT_EQ(f.sim().systemWord(copy), c.after);
+    }
+}
+
+TEST_F(SwitchTest, SilentBoardWritesNothing)
+{
+    f.sim().addFault(Fault::silent(boardsim::kForever));
+    EXPECT_FALSE(SetSleep(0));
+    EXPECT_FALSE(SetPropoStream(1));
+    EXPECT_EQ(f.sim().count(LogKind::Wake), 2u);
+    EXPECT_EQ(f.sim().requests().size(), 0u);
+    EXPECT_TRUE(f.panel1.isEmpty());
+}
+
+TEST_F(SwitchTest, UpdateSlotHeaderChangesOnlyWhatItIsGiven)
+{
+    QByteArray header(42, '\0');
+    for (int i = 0; i < 42; ++i) header[i] = char(0x30 + i);
+    f.sim().setSlotHeader(3, ProtocolFixture::toB(header));
+    ASSERT_TRUE(UpdateSlotHeader(3, -1, -1, -1, QByteArray(1, '\0'), "NEW"));
+    const auto req = f.sim().requests();
+    ASSERT_EQ(req.size(), 2u);
+    EXPECT_EQ(Q(req[0]).toHex(), QByteArray("f503f8"));
+    const QByteArray expected = header.left(10) + "NEW" + QByteArray(29, '\0');
+    EXPECT_EQ(Q(req[1]), frame(hex("f60103") + expected));
+    EXPECT_EQ(Q(f.sim().slotHeader(3)), expected);
+    ASSERT_EQ(f.tableRows.size(), 1);
+    EXPECT_EQ(f.tableRows[0].first, 3);
+    EXPECT_EQ(f.tableRows[0].second, expected);
+}
+
+TEST_F(SwitchTest, UpdateSlotHeaderWithDateAndWord)
+{
+    ASSERT_TRUE(UpdateSlotHeader(4, 12, 0, 1000, {}, QByteArray(40, 'n')));
+    const QByteArray h = Q(f.sim().slotHeader(4));
+    EXPECT_EQ(h.left(4).toHex(), QByteArray("0c000000"));
+    const QByteArray now = NowToSlotDate();
+    EXPECT_EQ(h.mid(4, 2), now.left(2));  // month and day of today
+    EXPECT_EQ(h.mid(8, 2).toHex(), QByteArray("03e8"));
+    EXPECT_EQ(h.mid(10), QByteArray(32, 'n'));
+    ASSERT_TRUE(UpdateSlotHeader(5, 0, 0, 0xFFFF, hex("ffffffffffff"), "M5:walk"));
+    EXPECT_EQ(Q(f.sim().slotHeader(5)).left(10).toHex(), QByteArray("00000000ffffffffffff"));
+}
+
+TEST_F(SwitchTest, ClearSlotHeaderFrame)
+{
+    ASSERT_TRUE(ClearSlotHeader(3));
+    const auto req = f.sim().requests();
+    ASSERT_EQ(req.size(), 2u);
+    const QByteArray cleared = hex("00000000ffffffffffff") + QByteArray(32, '\0');
+    EXPECT_EQ(Q(req[1]), frame(hex("f60103") + cleared));
+    EXPECT_EQ(f.tableRows.size(), 1);
+}
+
+TEST_F(SwitchTest, HeaderChainStopsAtFailedRead)
+{
+    f.sim().addFault(Fault::shortBy(1, 0xF5, boardsim::kForever));
+    EXPECT_FALSE(UpdateSlotHeader(3, 1, 0, 0, {}, "x"));
+    EXPECT_FALSE(ClearSlotHeader(3));
+    EXPECT_EQ(f.sim().requests(0xF6).size(), 0u);
+    EXPECT_TRUE(f.tableRows.isEmpty());
+    f.sim().clearFaults();
+    f.sim().addFault(Fault::refuseWrite(0xF6));
+    EXPECT_FALSE(ClearSlotHeader(3));
+    EXPECT_TRUE(f.tableRows.isEmpty()) << "a refused write leaves the row";
+}
+
+TEST_F(SwitchTest, SerialServoTimeOutAndRetryRestored)
+{
+    f.sim().setSystemWord(Copy::Working, 0x4000);
+    // A reply 400 ms late arrives within the 500 ms these commands wait.
+    f.sim().addFault(Fault::late(400, 0xD8));
+    QByteArray data = hex("05");
+    EXPECT_TRUE(ReadZvmSioParams(data));
+    EXPECT_EQ(f.sim().requests(0xD8).size(), 1u);
+    EXPECT_EQ(f.port().TimeOutReceive(), 300);
+
+    // The single-attempt read against a board that never answers, with
+    // other values set before: both come back to 300 ms and 5.
+    f.sim().clearLog();
+    f.sim().addFault(Fault::mute(0xDA));
+    RetryCount = 3;
+    f.port().SetTimeOutReceive(1000);
+    data = hex("05");
+    EXPECT_FALSE(ReadZvmPwmParams(data));
+    EXPECT_EQ(f.sim().requests(0xDA).size(), 1u);
+    EXPECT_EQ(RetryCount, 5);
+    EXPECT_EQ(f.port().TimeOutReceive(), 300);
+}
+
+TEST_F(SwitchTest, SerialServoReadRetriesShortReplies)
+{
+    f.sim().setSystemWord(Copy::Working, 0x4000);
+    f.sim().addFault(Fault::shortBy(2, 0xD8, 2));
+    QByteArray data = hex("07");
+    EXPECT_TRUE(ReadZvmSioParams(data));
+    EXPECT_EQ(f.sim().requests(0xD8).size(), 3u);
+    EXPECT_EQ(data, ProtocolFixture::withCheck(Q(f.sim().zvmSioParams(7))));
+}
+
+TEST_F(SwitchTest, EndOfPlaybackReported)
+{
+    f.sim().setSystemWord(Copy::Stored, 0x0200);
+    ASSERT_TRUE(PlayMotion(true, true, 12));
+    f.pump(400ms);
+    EXPECT_TRUE(f.statusLines.contains("[12]再生終了")) << f.statusLines.join('\n').toStdString();
+}
+
+TEST(StatusStream, PacketsReachTheDisplays)
+{
+    ProtocolFixture f;  // the board streams every 50 ms
+    ASSERT_TRUE(f.ready());
+    int buttons = -1;
+    std::array<int, 4> propo{};
+    QString supply;
+    hooks().propoValues = [&](int b, const std::array<int, 4>& in) {
+        buttons = b;
+        propo = in;
+    };
+    hooks().adSupplyText = [&](const QString& t) { supply = t; };
+    boardsim::Inputs in;
+    in.buttons = 0x1234;
+    in.propo = {16, 32, 48, 64};
+    in.supply = 780;
+    f.sim().setInputs(in);
+    // One stream at a time: a receive event handles one packet, so two
+    // packets arriving together would leave the second for the next event.
+    f.sim().setSystemWord(Copy::Working, swPropoStream);
+    f.pump(150ms);
+    EXPECT_EQ(buttons, 0x1234);
+    EXPECT_EQ(propo, (std::array<int, 4>{16, 32, 48, 64}));
+    f.sim().setSystemWord(Copy::Working, swAdStream);
+    f.pump(150ms);
+    EXPECT_EQ(supply, "12.00V");
+    EXPECT_TRUE(f.recvBuffer.isEmpty() || uint8_t(f.recvBuffer[0]) >= 0xFD);
+    f.sim().setSystemWord(Copy::Working, 0);
+}
