@@ -7,11 +7,15 @@
 #include "main/FormDlg.h"
 #include "main/Icons.h"
 #include "main/InfoDlg.h"
-#include "main/PlaceholderForms.h"
+#include "chart/DataDlg.h"
+#include "chart/TableDlg.h"
 #include "chart/ChartFile.h"
 #include "chart/MessageDialog.h"
 #include "chart/SettingsFile.h"
 #include "platform/Adapters.h"
+#include "protocol/Cmd.h"
+#include "protocol/StatusPackets.h"
+#include "protocol/SystemWord.h"
 #include "serial/CommX.h"
 #include "platform/DialogSeam.h"
 
@@ -110,6 +114,8 @@ TVelmora3::TVelmora3(const QStringList& args, QWidget* parent) : QMainWindow(par
 
 TVelmora3::~TVelmora3()
 {
+    // The protocol must not reach a window or a port that no longer exist.
+    if (cmd::hooks().CommX1 == CommX1.get()) cmd::hooks() = cmd::CmdHooks{};
     if (Velmora3 == this) Velmora3 = nullptr;
 }
 
@@ -307,12 +313,15 @@ void TVelmora3::FormCreate(const QStringList& args)
     CommX1->SetBitRate(115200);
     CommX1->SetFlowCtrl(cfcNone);
     CommX1->SetPortResolver([](int n) { return PortDevicePath(n); });
+    CommX1->OnReceive = [this](TCustomCommX*, int size) { CommX1Receive(size); };
+    connectProtocol();
 
     const TMainSettings settings = LoadSettings();
     SetCommPortIndex(settings.CommPort);
     GridSw->setChecked(settings.Grid);
     SetGrid(settings.GridWidth, settings.GridHeight);
 
+    cmd::OpenBoardPort();
     Compiler.ResetMotion();
     setAcceptDrops(true);
     setWindowTitle(QStringLiteral("Velmora Part3"));
@@ -321,6 +330,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     Chart.Start = -1;
     BandActive = false;
     resize(650, 580);
+    cmd::RetryCount = cmd::DefaultRetryCount;
     SetCanvasSize(DefaultCanvasWidth, DefaultCanvasHeight);
     SetGrid(5, 5);
     Chart.ClearChart();
@@ -384,7 +394,7 @@ void TVelmora3::BoardCommandStarted() { ++commandDepth_; }
 void TVelmora3::BoardCommandEnded()
 {
     if (commandDepth_ > 0) --commandDepth_;
-    if (commandDepth_ == 0 && closePending_) {
+    if (!BoardCommandRunning() && closePending_) {
         closePending_ = false;
         QTimer::singleShot(0, this, [this] { close(); });
     }
@@ -435,7 +445,41 @@ void TVelmora3::InfoBtnClick()
 
 void TVelmora3::ExitBtnClick() { close(); }
 
-void TVelmora3::CommPortCloseUp() {}
+void TVelmora3::CommPortCloseUp() { cmd::OpenBoardPort(); }
+
+void TVelmora3::CommX1Receive(int receiveSize)
+{
+    cmd::ReceiveStatusBytes(*CommX1, receiveSize, RecvBuffer);
+}
+
+void TVelmora3::connectProtocol()
+{
+    cmd::CmdHooks& h = cmd::hooks();
+    h = cmd::CmdHooks{};
+    h.CommX1 = CommX1.get();
+    h.setCaption = [this](const QString& caption) {
+        setWindowTitle(caption);
+        // The busy caption marks a command that waits for the board; the
+        // title alone its end.
+        if (caption.endsWith(cmd::BusySuffix)) {
+            BoardCommandStarted();
+        } else {
+            BoardCommandEnded();
+        }
+    };
+    h.showStatus = [this](const QString& text) { ShowStatus(text); };
+    h.setStatusPanel1 = [this](const QString& text) { SetStatusPanel(1, text); };
+    h.commPortIndex = [this] { return CommPort->currentIndex(); };
+    h.commPortCount = [this] { return CommPort->count(); };
+    h.clearRecvBuffer = [this] { RecvBuffer.clear(); };
+}
+
+void TVelmora3::TableCreated()
+{
+    cmd::hooks().setTableRow = [this](const QByteArray& header, int slot) {
+        if (Forms.TableDlg) Forms.TableDlg->SetRow(header, slot, false);
+    };
+}
 
 void TVelmora3::ScrollBox1Resize() { RedrawChart(); }
 
@@ -452,7 +496,9 @@ void TVelmora3::DataDialogForChart()
 {
     if (!Forms.DataDlg) return;
     Forms.DataDlg->Setup(-1);
+    cmd::SetSystemBit20(1);
     plat::execModal(Forms.DataDlg);
+    cmd::SetSystemBit20(0);
     SetSheetCaption(QStringLiteral("EDIT ") + Chart.DataName);
 }
 
@@ -524,6 +570,8 @@ void TVelmora3::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
     QMainWindow::changeEvent(event);
 }
+
+bool TVelmora3::BoardCommandRunning() const { return commandDepth_ > 0 || cmd::TransactBusy(); }
 
 bool TVelmora3::eventFilter(QObject* watched, QEvent* event)
 {

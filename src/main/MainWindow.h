@@ -107,7 +107,7 @@ public:
     // While true, a close request waits until BoardCommandEnded.
     void BoardCommandStarted();
     void BoardCommandEnded();
-    bool BoardCommandRunning() const { return commandDepth_ > 0; }
+    bool BoardCommandRunning() const;
 
     // ---- Canvas editor ----
     void MenuClick(QToolButton* sender);
@@ -153,6 +153,10 @@ public:
     void InfoBtnClick();
     void ExitBtnClick();
     void CommPortCloseUp();
+    // The slot table exists: header writes refresh its rows from now on.
+    void TableCreated();
+    // Status packets the board sends unasked.
+    void CommX1Receive(int receiveSize);
     void ScrollBox1Resize();
     void FormActivate();
     // Port choice from another program or the settings: entries outside
@@ -173,6 +177,9 @@ protected:
 
 private:
     void buildControls();
+    // Fills the protocol's hooks with this window's port, caption, status
+    // line and bar, port choice and receive buffer.
+    void connectProtocol();
     void FormCreate(const QStringList& args);
     // Closing: the question and the shutdown order; false keeps the window.
     bool FormClose();

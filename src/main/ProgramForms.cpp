@@ -10,7 +10,8 @@
 #include "main/InfoDlg.h"
 #include "main/ItemProperty.h"
 #include "main/MainWindow.h"
-#include "main/PlaceholderForms.h"
+#include "chart/DataDlg.h"
+#include "chart/TableDlg.h"
 #include "settings/AdDlg.h"
 #include "settings/OptDlg.h"
 #include "settings/PropoDlg.h"
@@ -49,6 +50,11 @@ TProgramForms::TProgramForms(const QStringList& args)
     f.SetDlg = create<TSetDlg>();
     f.PortDlg = create<TPortDlg>();
     f.MixDlg = create<TMixDlg>();
+    f.TableDlg->SetDataDlg(f.DataDlg);
+    f.TableDlg->hooks.setMainEnabled = [main = main_](bool enabled) { main->setEnabled(enabled); };
+    f.DataDlg->SetTable(f.TableDlg);
+    f.DataDlg->SetDocument(&main_->Chart);
+    main_->TableCreated();
     forms_ = f;
 }
 

@@ -8,6 +8,8 @@
 #include "main/ProgramForms.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -86,6 +88,21 @@ protected:
         l.Points = std::move(bends);
         l.Kind = kind;
         return i;
+    }
+
+    // The settings file of the temporary home.
+    QString iniPath() const { return QDir(home.configDir()).filePath("VLM3.ini"); }
+    void writeIni(const QByteArray& text)
+    {
+        QDir().mkpath(home.configDir());
+        QFile f(iniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray readIni() const
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     TempHome home;

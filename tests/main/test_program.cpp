@@ -36,19 +36,6 @@ TEST(ProgramEntry, SecondInstanceIsRefusedWithTheWarning)
 class Settings : public MainFixture {
 protected:
     void SetUp() override {}
-    QString iniPath() const { return QDir(home.configDir()).filePath("VLM3.ini"); }
-    void writeIni(const QByteArray& text)
-    {
-        QDir().mkpath(home.configDir());
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray readIni() const
-    {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     void closeWith(int answer)
     {
         DialogScript script;

@@ -7,7 +7,8 @@
 #include "editors/SetDlg.h"
 #include "main/InfoDlg.h"
 #include "main/FormDlg.h"
-#include "main/PlaceholderForms.h"
+#include "chart/DataDlg.h"
+#include "chart/TableDlg.h"
 #include "platform/Adapters.h"
 
 #include <QCheckBox>
