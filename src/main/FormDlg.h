@@ -1,12 +1,69 @@
 #pragma once
-// The display settings dialog.
-// Still an empty window: created once at start-up like every form, filled in
-// with its own controls later.
+// The display settings dialog "プロパティ": canvas size, grid cell size,
+// registration of the chart file type with the desktop, and which of the
+// four dockable tool bars of the main window are shown. Modal; created once
+// at start-up. It writes no file itself.
+//
+// The main window's state is reached through Hooks, which the main window
+// fills once. Unset hooks read as 0 / hidden and change nothing.
 
 #include <QDialog>
+#include <QSize>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// The four bars the dialog shows and hides, in the order of its check boxes.
+enum class TToolBarId { CommandMenu = 0, PartsMenu = 1, CommMenu = 2, ToolsMenu = 3 };
+
+struct TFormDlgHooks {
+    // Image1's size; setCanvasSize resizes the canvas and its bitmap
+    // (without redrawing the chart).
+    std::function<QSize()> canvasSize;
+    std::function<void(int32_t width, int32_t height)> setCanvasSize;
+    // GridW, GridH and TVelmora3::SetGrid.
+    std::function<QSize()> grid;
+    std::function<void(int32_t width, int32_t height)> setGrid;
+    // Visibility of CommandMenu, PartsMenu, CommMenu, ToolsMenu.
+    std::function<bool(TToolBarId bar)> barVisible;
+    std::function<void(TToolBarId bar, bool visible)> setBarVisible;
+    // The file-type registration; unset: the desktop registration of
+    // FileTypeRegistration.h for the running program.
+    std::function<bool()> isFileAssociated;
+    std::function<void(bool on)> setFileAssociation;
+};
 
 class TFormDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TFormDlg(QWidget* parent = nullptr);
+
+    TFormDlgHooks Hooks;
+
+    QLineEdit *FormWidth = nullptr, *FormHeight = nullptr;
+    QLineEdit *GridX = nullptr, *GridY = nullptr;
+    QCheckBox* FileIcon = nullptr;
+    QCheckBox *ViewCmdMenu = nullptr, *ViewPartMenu = nullptr, *ViewCommMenu = nullptr, *ViewToolMenu = nullptr;
+    QPushButton* ReWriteBtn = nullptr;
+
+    // Fills the controls from the main window's state; runs each time the
+    // dialog is shown.
+    void FormActivate();
+    // "更新": applies (when the canvas size is valid) and closes with OK.
+    void ReWriteBtnClick();
+    // FormActivate, then the dialog modally (through the dialog seam).
+    int Execute();
+
+    void SetFileAssociation(bool on);
+    bool IsFileAssociated() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::array<QCheckBox*, 4> viewBoxes() const;
 };
