@@ -150,10 +150,15 @@ TEST_F(State, StreamFollowsAWordSetByTheTest)
 
 TEST_F(State, EndOfPlaybackPacketWhileTheStoredReportBitIsSet)
 {
-    // No report bit: the playback ends silently.
+    // No report bit: the playback ends silently. Long enough to be seen
+    // playing right after the acknowledgement, also on a loaded machine.
+    Options slow = sim.options();
+    slow.playbackMs = 300;
+    sim.setOptions(slow);
     write({0xF4, 0x05, 0x03});
     EXPECT_TRUE(sim.playback().playing);
-    EXPECT_TRUE(port->drain(100).empty());
+    EXPECT_TRUE(port->drain(400).empty());
+    sim.setOptions(fastOptions());
     EXPECT_FALSE(sim.playback().playing);
 
     sim.setSystemWord(Copy::Stored, kSwPlayEndReport);
