@@ -12,17 +12,20 @@ namespace {
 
 class State : public BoardFixture {};
 
+// A record read with readOp and written with writeOp; params follow the
+// selector (or the opcode, for records read without one).
+struct RecordCase {
+    const char* what;
+    std::uint8_t readOp, writeOp;
+    Bytes params;
+    std::size_t size;
+};
+
 // Records kept twice: a write to the stored copy leaves the working copy
 // alone until the board is switched off and on.
 TEST_F(State, StoredCopiesReachTheWorkingCopyAtPowerCycle)
 {
-    struct Case {
-        const char* what;
-        std::uint8_t readOp, writeOp;
-        Bytes params; // after the selector
-        std::size_t size;
-    };
-    const Case cases[] = {
+    const RecordCase cases[] = {
         {"system word", 0xF1, 0xF2, {}, 2},
         {"trims", 0xF9, 0xFA, {}, 48},
         {"transmitter references", 0xDF, 0xE0, {}, 4},
@@ -31,7 +34,7 @@ TEST_F(State, StoredCopiesReachTheWorkingCopyAtPowerCycle)
         {"analog references", 0xE5, 0xE6, {}, 6},
         {"motion line 40 of slot 2", 0xFC, 0xFD, {0x02, 40}, 49},
     };
-    for (const Case& c : cases) {
+    for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.what);
         // System words without the stream bits, so no packet joins the replies.
         const Bytes stored = c.writeOp == 0xF2 ? Bytes{0x42, 0x20} : pattern(c.size, 3);
@@ -51,13 +54,7 @@ TEST_F(State, StoredCopiesReachTheWorkingCopyAtPowerCycle)
 
 TEST_F(State, RecordsKeptOnce)
 {
-    struct Case {
-        const char* what;
-        std::uint8_t readOp, writeOp;
-        Bytes params;
-        std::size_t size;
-    };
-    const Case cases[] = {
+    const RecordCase cases[] = {
         {"serial-servo channel mask", 0xDC, 0xDD, {}, 3},
         {"serial servo mask", 0xE9, 0xEA, {}, 3},
         {"alarm setting", 0xEB, 0xEC, {}, 3},
@@ -65,7 +62,7 @@ TEST_F(State, RecordsKeptOnce)
         {"home position", 0xD2, 0xD3, {}, 48},
         {"channel name 7", 0xD0, 0xD1, {0x07}, 32},
     };
-    for (const Case& c : cases) {
+    for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes data = pattern(c.size, 11);
         write(Bytes{c.writeOp, 0x01} + c.params + data);
@@ -153,10 +150,15 @@ TEST_F(State, StreamFollowsAWordSetByTheTest)
 
 TEST_F(State, EndOfPlaybackPacketWhileTheStoredReportBitIsSet)
 {
-    // No report bit: the playback ends silently.
+    // No report bit: the playback ends silently. Long enough to be seen
+    // playing right after the acknowledgement, also on a loaded machine.
+    Options slow = sim.options();
+    slow.playbackMs = 300;
+    sim.setOptions(slow);
     write({0xF4, 0x05, 0x03});
     EXPECT_TRUE(sim.playback().playing);
-    EXPECT_TRUE(port->drain(100).empty());
+    EXPECT_TRUE(port->drain(400).empty());
+    sim.setOptions(fastOptions());
     EXPECT_FALSE(sim.playback().playing);
 
     sim.setSystemWord(Copy::Stored, kSwPlayEndReport);

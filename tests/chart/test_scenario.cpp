@@ -67,8 +67,6 @@ TEST(Scenario, RebuildLaysOutThirteenEntriesInTwoColumns)
     EXPECT_EQ(doc.Links.size(), 12u);
 }
 
-#ifdef SLOT_BOARD_TESTS
-
 using boardsim::Bytes;
 using boardsim::Fault;
 
@@ -340,5 +338,3 @@ TEST_P(ScenarioWriteFault, FailsAndWritesNoHeaderBeforeTheEndMark)
 
 INSTANTIATE_TEST_SUITE_P(AtExchange, ScenarioWriteFault, ::testing::ValuesIn(writeFaults),
                          [](const ::testing::TestParamInfo<WriteFault>& info) { return std::string(info.param.name); });
-
-#endif // SLOT_BOARD_TESTS

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef SLOT_BOARD_TESTS
-
 using boardsim::Bytes;
 using boardsim::Copy;
 using boardsim::Fault;
@@ -338,8 +336,6 @@ TEST_P(SlotTransferFault, FailsAndLeavesTheProgramAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(AtExchange, SlotTransferFault, ::testing::ValuesIn(faultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
-
-#endif // SLOT_BOARD_TESTS
 
 // ---- rebuild without a board ------------------------------------------------
 

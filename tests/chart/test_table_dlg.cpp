@@ -140,8 +140,6 @@ TEST(DataDlg, NameWithoutCp932FormIsRefusedAndTheDialogStaysOpen)
     EXPECT_EQ(doc.DataName, QStringLiteral("old"));
 }
 
-#ifdef SLOT_BOARD_TESTS
-
 using boardsim::Copy;
 using boardsim::Fault;
 
@@ -319,5 +317,3 @@ TEST(DataDlg, ReceiveShowsTheButtonWordAndCancelStopsTheStream)
     EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swPropoStream, 0);
     EXPECT_TRUE(s.requests(0xF6).empty());
 }
-
-#endif // SLOT_BOARD_TESTS

@@ -1,4 +1,5 @@
 #include "DialogScript.h"
+#include "ProtocolFixture.h"
 #include "main/InfoDlg.h"
 
 #include <QCoreApplication>
@@ -64,3 +65,22 @@ TEST(InfoDlg, LinkLabelColoursAndOpening)
     EXPECT_TRUE(script.done());
     EXPECT_EQ(TInfoDlg::picture().size(), QSize(285, 60));
 }
+
+TEST(InfoDlg, BoardShowsTheBoardsIdentification)
+{
+    ProtocolFixture f;
+    ASSERT_TRUE(f.ready()) << f.statusLines.join('\n').toStdString();
+    f.sim().setRecord(boardsim::Record::BoardInfo, ProtocolFixture::toB(QByteArray("0123456789abcdef").repeated(4)));
+    TInfoDlg dlg;
+    dlg.ReadBoardInfo = cmd::ReadBoardInfo;
+    dlg.FormActivate();
+    EXPECT_EQ(dlg.StaticText1->text(), QString("0123456789abcdef\n").repeated(3) + "0123456789abcdef");
+
+    // No board answering: empty after the exchange gives up.
+    cmd::RetryCount = 2;
+    f.sim().addFault(boardsim::Fault::mute(0xFF, boardsim::kForever));
+    dlg.FormActivate();
+    EXPECT_EQ(dlg.StaticText1->text(), QString());
+    EXPECT_EQ(f.sim().requests(0xFF).size(), 3u);
+}
+

@@ -1,4 +1,6 @@
+#include "ProtocolFixture.h"
 #include "TempDir.h"
+#include "protocol/MotionCommands.h"
 #include "main/WindowMessages.h"
 #include "platform/SingleInstance.h"
 
@@ -135,4 +137,24 @@ TEST(WindowMessages, ServerRefusesEmptyPathAndLiveInstance)
     // Fallback folder handling is the platform's; an empty path is refused here.
     WindowMessageServer third([](uint32_t, int32_t, int32_t) {});
     if (plat::localSocketPath().isEmpty()) EXPECT_FALSE(third.start());
+}
+
+TEST(WindowMessages, BoardReachTheBoard)
+{
+    ProtocolFixture f;
+    ASSERT_TRUE(f.ready());
+    QStringList statuses;
+    wm::WindowMessageContext ctx;
+    ctx.playMotion = [](uint8_t slot) { return cmd::PlayMotion(true, true, slot); };
+    ctx.sendLowSpeedSerial = [](QByteArray& p) { return cmd::SendLowSpeedSerial(true, p); };
+    ctx.showStatus = [&](const QString& t) { statuses << t; };
+    wm::dispatchWindowMessage(ctx, wm::WM_APP, 0, 84);
+    wm::dispatchWindowMessage(ctx, wm::WM_APP, 0, 85);
+    wm::dispatchWindowMessage(ctx, wm::WM_APP, 0x01123456, 0x0A0B0C0D);
+    const auto plays = f.sim().requests(0xF4);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0], boardsim::BoardSim::frame({0xF4, 0x05, 84}));
+    EXPECT_EQ(ProtocolFixture::toQ(f.sim().record(boardsim::Record::LowSpeedSerial)),
+              QByteArray::fromHex("8034560d0c0b0a"));
+    EXPECT_EQ(statuses, (QStringList{wm::PlayStatusText, wm::LowSpeedStatusText}));
 }

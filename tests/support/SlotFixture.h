@@ -10,11 +10,15 @@
 //   EXPECT_TRUE(s.xfer.WriteMotion(3));
 //   EXPECT_EQ(s.opcodes(), (std::vector<int>{0xF5, 0xF6, 0xFD, 0xFD}));
 
+#include "ProtocolFixture.h"
+
+#include "boardsim/BoardSim.h"
 #include "chart/ChannelWords.h"
 #include "chart/ChartDocument.h"
 #include "chart/Compiler.h"
 #include "chart/Scenario.h"
 #include "chart/SlotTransfer.h"
+#include "serial/CommX.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -51,12 +55,7 @@ struct SlotData {
     static Bytes bytes(const TMotionLine& l) { return Bytes(l.begin(), l.end()); }
 };
 
-// The tests that talk to the simulator build once its fixture is there.
-#if __has_include("ProtocolFixture.h")
-#define SLOT_BOARD_TESTS 1
-#include "ProtocolFixture.h"
-#include "boardsim/BoardSim.h"
-#include "serial/CommX.h"
+// The chart core wired to the simulator.
 
 class SlotFixture : public SlotData {
 public:
@@ -116,4 +115,3 @@ public:
     QStringList status;
     QStringList captions;
 };
-#endif

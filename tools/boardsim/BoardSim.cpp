@@ -853,34 +853,39 @@ void BoardSim::setAdMixing(Copy c, int input, const Bytes& bytes)
     d->s.mixing[copyIndex(c)][input] = bytes;
 }
 
-Bytes BoardSim::zvmSioParams(int channel) const
+namespace {
+
+// The per-channel blocks (serial-servo and PWM-servo parameters).
+Bytes channelBlock(const BoardSim::Impl& d, std::array<Bytes, kChannels> BoardState::*blocks, int channel)
 {
     checkIndex(channel, kChannels, "channel");
-    std::lock_guard lock(d->m);
-    return d->s.sio[channel];
+    std::lock_guard lock(d.m);
+    return (d.s.*blocks)[channel];
 }
+
+void setChannelBlock(BoardSim::Impl& d, std::array<Bytes, kChannels> BoardState::*blocks, int channel,
+                     const Bytes& bytes, std::size_t size, const char* what)
+{
+    checkIndex(channel, kChannels, "channel");
+    checkSize(bytes, size, what);
+    std::lock_guard lock(d.m);
+    (d.s.*blocks)[channel] = bytes;
+}
+
+} // namespace
+
+Bytes BoardSim::zvmSioParams(int channel) const { return channelBlock(*d, &BoardState::sio, channel); }
 
 void BoardSim::setZvmSioParams(int channel, const Bytes& bytes)
 {
-    checkIndex(channel, kChannels, "channel");
-    checkSize(bytes, 29, "serial-servo block");
-    std::lock_guard lock(d->m);
-    d->s.sio[channel] = bytes;
+    setChannelBlock(*d, &BoardState::sio, channel, bytes, 29, "serial-servo block");
 }
 
-Bytes BoardSim::zvmPwmParams(int channel) const
-{
-    checkIndex(channel, kChannels, "channel");
-    std::lock_guard lock(d->m);
-    return d->s.pwm[channel];
-}
+Bytes BoardSim::zvmPwmParams(int channel) const { return channelBlock(*d, &BoardState::pwm, channel); }
 
 void BoardSim::setZvmPwmParams(int channel, const Bytes& bytes)
 {
-    checkIndex(channel, kChannels, "channel");
-    checkSize(bytes, 17, "PWM-servo block");
-    std::lock_guard lock(d->m);
-    d->s.pwm[channel] = bytes;
+    setChannelBlock(*d, &BoardState::pwm, channel, bytes, 17, "PWM-servo block");
 }
 
 std::array<std::uint16_t, kChannels> BoardSim::channelValues(Record r, Copy c) const

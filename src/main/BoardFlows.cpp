@@ -1,0 +1,275 @@
+#include "main/BoardFlows.h"
+
+#include "chart/MessageDialog.h"
+#include "platform/DialogSeam.h"
+#include "protocol/Cmd.h"
+#include "protocol/MotionCommands.h"
+#include "protocol/SettingsCommands.h"
+#include "protocol/SlotHeaders.h"
+#include "protocol/SystemWord.h"
+
+#include <QWidget>
+
+namespace {
+
+// SetSleep modes around board work.
+constexpr uint8_t kSleep = 0;
+constexpr uint8_t kWake = 1;
+
+// A read reply without its check byte.
+QByteArray dataOf(QByteArray reply)
+{
+    if (!reply.isEmpty()) reply.chop(1);
+    return reply;
+}
+
+bool succeeds(const std::function<bool()>& step) { return step ? step() : true; }
+void call(const std::function<void()>& step)
+{
+    if (step) step();
+}
+
+// Marks a flow as running for its lifetime, on every way out.
+class FlowScope {
+public:
+    FlowScope(bool& busy, const std::function<void(bool)>& changed) : busy_(busy), changed_(changed)
+    {
+        busy_ = true;
+        if (changed_) changed_(true);
+    }
+    ~FlowScope()
+    {
+        busy_ = false;
+        if (changed_) changed_(false);
+    }
+    FlowScope(const FlowScope&) = delete;
+    FlowScope& operator=(const FlowScope&) = delete;
+
+private:
+    bool& busy_;
+    const std::function<void(bool)>& changed_;
+};
+
+} // namespace
+
+TBoardFlows::TBoardFlows(TChartDocument& doc, TCompiler& compiler)
+    : Transfer(compiler, doc), Scenario(compiler, doc), Doc(doc), Comp(compiler)
+{
+}
+
+void TBoardFlows::runFlow(const std::function<void()>& flow)
+{
+    if (busy_) return;
+    const FlowScope scope(busy_, Hooks.BusyChanged);
+    slot::guarded(flow);
+}
+
+bool TBoardFlows::chooseSlot(const QString& caption, const QString& prompt, bool motions,
+                             bool scenarios, int preset)
+{
+    ChooserCaption = caption;
+    ChooserPrompt = prompt;
+    ChooserList.clear();
+    if (motions && Hooks.GetMotionList) Hooks.GetMotionList(ChooserList);
+    if (scenarios && Hooks.GetScenarioList) Hooks.GetScenarioList(ChooserList);
+    ChooserIndex = preset;
+    return SelectNumberDialog() && ChooserIndex != -1;
+}
+
+// ---- handlers ----------------------------------------------------------------
+
+void TBoardFlows::MotReadBtnClick() { runFlow([this] { readFlow(); }); }
+void TBoardFlows::MotWriteBtnClick() { runFlow([this] { writeFlow(); }); }
+void TBoardFlows::MotDelBtnClick() { runFlow([this] { eraseFlow(); }); }
+void TBoardFlows::MotRunBtnClick() { runFlow([this] { playFlow(); }); }
+void TBoardFlows::MotStpBtnClick() { runFlow([this] { stopFlow(); }); }
+void TBoardFlows::SpeedButton1Click() { runFlow([this] { pauseFlow(); }); }
+void TBoardFlows::HomeBtnClick() { runFlow([this] { trimFlow(); }); }
+void TBoardFlows::OptionBtnClick() { runFlow([this] { optionsFlow(); }); }
+void TBoardFlows::AdBtnClick() { runFlow([this] { analogFlow(); }); }
+void TBoardFlows::ZVMBtnClick() { runFlow([this] { serialServoFlow(); }); }
+void TBoardFlows::OptionMenu3Click() { runFlow([this] { transmitterFlow(); }); }
+void TBoardFlows::CompileBtnClick() { runFlow([this] { compileFlow(); }); }
+
+void TBoardFlows::HomePosBtnClick(QObject* sender)
+{
+    runFlow([this, sender] {
+        if (Hooks.PrmHomeAction) Hooks.PrmHomeAction(sender);
+    });
+}
+
+void TBoardFlows::SpeedButton2Click(QObject* sender)
+{
+    runFlow([this, sender] {
+        if (Hooks.PrmTrimAction) Hooks.PrmTrimAction(sender);
+    });
+}
+
+void TBoardFlows::TableBtnClick()
+{
+    // Sends nothing and changes no data: allowed while a flow runs.
+    QWidget* table = Hooks.TableWindow ? Hooks.TableWindow() : nullptr;
+    if (table) table->setVisible(!table->isVisible());
+}
+
+// ---- slot flows ----------------------------------------------------------------
+
+void TBoardFlows::readFlow()
+{
+    if (!chooseSlot(QStringLiteral("データ読込"), QStringLiteral("読み出すデータを選択してください"), true, true,
+                    -1))
+        return;
+    const int slotNo = ChooserIndex;
+    if (!cmd::SetSleep(kSleep)) return;
+    status(flowtext::SleepOn);
+    Comp.Hooks.qvdClear();
+    Comp.Hooks.listClear();
+    const bool scenario = slotNo >= FirstScenarioSlot;
+    const bool read = scenario ? Scenario.ReadScenario(slotNo) : Transfer.ReadMotion(slotNo);
+    if (!read) {
+        // An empty slot or a failed read: the chart stays as it was.
+        status(flowtext::NoData);
+        cmd::SetSleep(kWake);
+        Doc.Hooks.Redraw();
+        return;
+    }
+    status(flowtext::ReadDone);
+    Doc.ClearChart();
+    if (scenario) {
+        Doc.Kind = ckScenario;
+        Scenario.BuildScenarioChart();
+    } else {
+        Doc.Kind = ckMotion;
+        Transfer.BuildMotionChart();
+    }
+    if (!cmd::SetSleep(kWake)) return;
+    status(flowtext::SleepOff);
+    status(flowtext::ReadDone);
+    Doc.Hooks.Redraw();
+}
+
+void TBoardFlows::writeFlow()
+{
+    const bool motion = Doc.Kind == ckMotion;
+    if (!chooseSlot(QStringLiteral("データ書込"), QStringLiteral("書き込む場所を選択してください"), motion, !motion,
+                    -1))
+        return;
+    if (!motion) ChooserIndex += FirstScenarioSlot;
+    const int slotNo = ChooserIndex;
+    if (motion) {
+        if (!Comp.AssembleMotion()) return;
+        status(flowtext::Assembled);
+    } else {
+        if (!Scenario.ConvertScenario()) return;
+        status(flowtext::Converted);
+    }
+    if (!cmd::SetSleep(kSleep)) return;
+    status(flowtext::SleepOn);
+    // A failure here (the transfer's own questions included) leaves the
+    // board asleep until a later flow wakes it.
+    if (!(motion ? Transfer.WriteMotion(slotNo) : Scenario.WriteScenario(slotNo))) return;
+    if (!cmd::SetSleep(kWake)) return;
+    status(flowtext::SleepOff);
+    status(flowtext::WriteDone);
+}
+
+void TBoardFlows::eraseFlow()
+{
+    if (!chooseSlot(QStringLiteral("データ削除"), QStringLiteral("削除するデータを選択してください"), true, true,
+                    -1))
+        return;
+    if (MsgBox(mkQuestion, mbsYesNo, 0, 0, flowtext::EraseQuestion) != plat::mb::IdYes) return;
+    if (cmd::ClearSlotHeader(ChooserIndex)) status(flowtext::Erased);
+}
+
+void TBoardFlows::playFlow()
+{
+    // The list opens on the slot the previous read, write, erase or play
+    // chose; a cancelled choice keeps it.
+    const int previous = ChooserIndex;
+    if (!chooseSlot(QStringLiteral("再生番号"), QStringLiteral("再生する番号を選択してください"), true, true,
+                    previous))
+        return;
+    if (cmd::PlayMotion(true, true, uint8_t(ChooserIndex))) status(flowtext::PlaySent);
+}
+
+void TBoardFlows::stopFlow()
+{
+    QByteArray pattern(cmd::StopPatternLen, char(0xFF));
+    cmd::StopMotion(true, pattern);
+}
+
+void TBoardFlows::pauseFlow() { cmd::SetPause(2); }
+
+void TBoardFlows::compileFlow()
+{
+    if (Doc.Kind != ckMotion)
+        Scenario.ConvertScenario();
+    else
+        Comp.AssembleMotion();
+}
+
+// ---- dialog flows ----------------------------------------------------------------
+
+void TBoardFlows::trimFlow()
+{
+    if (!cmd::SetSleep(kSleep)) return;
+    QByteArray reply;
+    if (!cmd::ReadSerialServoMask(reply)) return;
+    if (Hooks.HomeSetTrimRanges) Hooks.HomeSetTrimRanges(dataOf(reply));
+    if (!cmd::ReadTrim(true, reply)) return;
+    const QByteArray trims = dataOf(reply);
+    if (Hooks.HomeSetTrimData) Hooks.HomeSetTrimData(trims);
+    if (!cmd::SetSleep(kWake)) return;
+
+    // The dialog has no OK or Cancel: the trims go back after every closing.
+    call(Hooks.HomeShowModal);
+
+    if (!cmd::SetSleep(kSleep)) return;
+    QByteArray data = Hooks.HomeGetTrimData ? Hooks.HomeGetTrimData() : trims;
+    cmd::WriteTrim(true, true, data);
+    cmd::SetSleep(kWake);
+}
+
+void TBoardFlows::optionsFlow()
+{
+    if (!cmd::SetSleep(kSleep)) return;
+    if (!succeeds(Hooks.OptLoadFromBoard)) return;
+    if (!cmd::SetSleep(kWake)) return;
+    call(Hooks.OptShowModal);
+}
+
+void TBoardFlows::analogFlow()
+{
+    if (!succeeds(Hooks.AdLoadFromBoard)) return;
+    if (cmd::hooks().clearRecvBuffer) cmd::hooks().clearRecvBuffer();
+    cmd::SetAdStream(0);
+    call(Hooks.AdShowModal);
+    cmd::SetAdStream(1);
+    succeeds(Hooks.AdStoreToBoard);
+}
+
+void TBoardFlows::serialServoFlow()
+{
+    if (!succeeds(Hooks.ZvmReadChannelMasks)) return;
+    if (!cmd::SetZvmMode(0)) return;
+    call(Hooks.ZvmFillList);
+    call(Hooks.ZvmShowModal);
+    cmd::SetZvmMode(1);
+}
+
+void TBoardFlows::transmitterFlow()
+{
+    // After a failed load or store the stream stays on.
+    if (!cmd::SetPropoStream(1) || !succeeds(Hooks.PropoLoadFromBoard)) {
+        status(flowtext::CommFailed);
+        return;
+    }
+    call(Hooks.PropoShowValues);
+    call(Hooks.PropoShowModal);
+    if (!succeeds(Hooks.PropoStoreToBoard)) {
+        status(flowtext::CommFailed);
+        return;
+    }
+    cmd::SetPropoStream(0);
+}
