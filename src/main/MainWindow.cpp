@@ -4,7 +4,13 @@
 #include "editors/MixDlg.h"
 #include "editors/PrmDlg.h"
 #include "editors/SetDlg.h"
+#include "main/BoardFlows.h"
 #include "main/FormDlg.h"
+#include "editors/HomeDlg.h"
+#include "settings/AdDlg.h"
+#include "settings/OptDlg.h"
+#include "settings/PropoDlg.h"
+#include "settings/ZVMDlg.h"
 #include "main/Icons.h"
 #include "main/InfoDlg.h"
 #include "main/WindowMessages.h"
@@ -316,6 +322,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     CommX1->SetPortResolver([](int n) { return PortDevicePath(n); });
     CommX1->OnReceive = [this](TCustomCommX*, int size) { CommX1Receive(size); };
     connectProtocol();
+    connectFlows();
     startMessageServer();
 
     const TMainSettings settings = LoadSettings();
@@ -409,7 +416,61 @@ void TVelmora3::SetCommPortIndex(int index)
 
 // ---- Handlers ----
 
-void TVelmora3::OpenBtnClick() { ::OpenBtnClick(Chart); }
+void TVelmora3::OpenBtnClick()
+{
+    if (FlowBusy()) return;
+    ::OpenBtnClick(Chart);
+}
+
+bool TVelmora3::FlowBusy() const { return Flows && Flows->FlowBusy(); }
+
+void TVelmora3::connectFlows()
+{
+    Flows = std::make_unique<TBoardFlows>(Chart, Compiler);
+    Flows->Scenario.TextWidth = [this](const QString& text) { return fontMetrics().horizontalAdvance(text); };
+    Flows->Hooks.BusyChanged = [this](bool running) {
+        if (running) {
+            BoardCommandStarted();
+        } else {
+            BoardCommandEnded();
+        }
+    };
+    TBoardFlows* f = Flows.get();
+    const std::pair<QToolButton*, void (TBoardFlows::*)()> buttons[] = {
+        {MotReadBtn, &TBoardFlows::MotReadBtnClick},   {MotWriteBtn, &TBoardFlows::MotWriteBtnClick},
+        {MotDelBtn, &TBoardFlows::MotDelBtnClick},     {MotRunBtn, &TBoardFlows::MotRunBtnClick},
+        {MotStpBtn, &TBoardFlows::MotStpBtnClick},     {SpeedButton1, &TBoardFlows::SpeedButton1Click},
+        {HomeBtn, &TBoardFlows::HomeBtnClick},         {OptionBtn, &TBoardFlows::OptionBtnClick},
+        {AdBtn, &TBoardFlows::AdBtnClick},             {ZVMBtn, &TBoardFlows::ZVMBtnClick},
+        {OptionMenu3, &TBoardFlows::OptionMenu3Click}, {CompileBtn, &TBoardFlows::CompileBtnClick},
+        {TableBtn, &TBoardFlows::TableBtnClick},
+    };
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QToolButton::clicked, this, [f, handler = handler] { (f->*handler)(); });
+    connect(HomePosBtn, &QToolButton::clicked, this, [this, f] { f->HomePosBtnClick(HomePosBtn); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this, f] { f->SpeedButton2Click(SpeedButton2); });
+}
+
+void TVelmora3::connectFlowForms()
+{
+    BoardFlowHooks& h = Flows->Hooks;
+    auto modal = [](QDialog* dialog) {
+        return [dialog] {
+            if (dialog) plat::execModal(dialog);
+        };
+    };
+    if (TTableDlg* table = Forms.TableDlg) {
+        h.GetMotionList = [table](QString& list) { table->GetMotionList(list); };
+        h.GetScenarioList = [table](QString& list) { table->GetScenarioList(list); };
+        h.TableWindow = [table]() -> QWidget* { return table; };
+        table->hooks.motDelBtnClick = [f = Flows.get()] { f->MotDelBtnClick(); };
+    }
+    h.HomeShowModal = modal(Forms.HomeDlg);
+    h.OptShowModal = modal(Forms.OptDlg);
+    h.AdShowModal = modal(Forms.AdDlg);
+    h.ZvmShowModal = modal(Forms.ZVMDlg);
+    h.PropoShowModal = modal(Forms.PropoDlg);
+}
 
 void TVelmora3::SaveBtnClick() { ::SaveBtnClick(Chart); }
 
@@ -427,7 +488,7 @@ void TVelmora3::dropEvent(QDropEvent* event)
         if (url.isLocalFile() && info.isFile()) paths << info.absoluteFilePath();
     }
     event->acceptProposedAction();
-    if (!paths.isEmpty()) WMDropFiles(Chart, paths);
+    if (!paths.isEmpty() && !FlowBusy()) WMDropFiles(Chart, paths);
 }
 
 void TVelmora3::FormBtnClick()
@@ -525,6 +586,7 @@ void TVelmora3::FormsCreated()
             if (QToolBar* b = bar(id)) b->setVisible(visible);
         };
     }
+    connectFlowForms();
     if (Forms.InfoDlg) Forms.InfoDlg->ReadBoardInfo = [](QByteArray& info) { return cmd::ReadBoardInfo(info); };
 }
 

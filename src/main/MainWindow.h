@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class TBoardFlows;
 class TCommX;
 namespace wm {
 class WindowMessageServer;
@@ -98,6 +99,11 @@ public:
     // Messages from other programs (play a slot, choose the port), listened
     // for from the window's creation on.
     wm::WindowMessageServer* MessageServer = nullptr;
+    // The board flows behind the command and tool buttons; one at a time.
+    std::unique_ptr<TBoardFlows> Flows;
+    // A board flow runs: opening a file, the compile button and the chart
+    // commands of the popup and the keys do nothing meanwhile.
+    bool FlowBusy() const;
 
     // ---- Window ----
     void ShowStatus(const QString& text);
@@ -229,6 +235,10 @@ private:
     // line and bar, port choice and receive buffer.
     void connectProtocol();
     void startMessageServer();
+    // Creates the board flows and connects the command and tool buttons.
+    void connectFlows();
+    // The flows' hooks to the forms, once they all exist.
+    void connectFlowForms();
     void FormCreate(const QStringList& args);
     // Closing: the question and the shutdown order; false keeps the window.
     bool FormClose();

@@ -184,8 +184,9 @@ void TVelmora3::ShowChartPopup(int32_t x, int32_t y)
 void TVelmora3::PopupEntryChosen(QAction* entry)
 {
     if (!entry) return;
-    // A board flow that waits for the board leaves the chart alone.
-    if (BoardCommandRunning()) return;
+    // A board flow works on the chart and the compiled lines: the chart
+    // commands wait for its end.
+    if (FlowBusy()) return;
     if (entry->property("Tag").isValid() && entry->parent() == ColorSubMenu) {
         ColorMenuClick(entry);
         return;
@@ -294,6 +295,7 @@ void TVelmora3::DeleteBendPoint()
 
 bool TVelmora3::FormKeyDown(int key, TShiftState shift)
 {
+    if (FlowBusy()) return false;
     if (shift == 0) {
         if (key == Qt::Key_Escape) {
             SelectTool();

@@ -1,0 +1,60 @@
+// The main window's buttons reach the board flows, and while a flow runs
+// (here: waiting in its slot chooser) the window's own chart commands do
+// nothing.
+#include "MainFixture.h"
+
+#include "chart/TableDlg.h"
+#include "main/BoardFlows.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTreeWidget>
+
+namespace {
+
+class MainFlows : public MainFixture {};
+
+TEST_F(MainFlows, CommandsWaitWhileAFlowRuns)
+{
+    addItem(100, 100);
+    bool sawBusy = false;
+    DialogScript script;
+    script.expectModal([&](QDialog*) {
+        sawBusy = w->FlowBusy();
+        // No dialog may come from these: the script has none for them.
+        w->OpenBtnClick();
+        w->PopupEntryChosen(w->N22);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(w->Qvd, &del);
+        // A second flow is refused too.
+        find<QToolButton>("MotWriteBtn")->click();
+        return int(QDialog::Rejected);
+    });
+    find<QToolButton>("MotReadBtn")->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(sawBusy);
+    EXPECT_FALSE(w->FlowBusy());
+    ASSERT_EQ(w->Chart.Items.size(), 1u);
+    EXPECT_FALSE(w->Chart.Items[0].Selected);
+
+    // After the flow the commands work again.
+    w->PopupEntryChosen(w->N22);
+    EXPECT_TRUE(w->Chart.Items[0].Selected);
+}
+
+TEST_F(MainFlows, SlotTableEraseAndTableButtonGoThroughTheFlows)
+{
+    ASSERT_NE(w->Forms.TableDlg, nullptr);
+    DialogScript script;
+    script.expectModal([](QDialog*) { return int(QDialog::Rejected); });
+    w->Forms.TableDlg->MotDelBtnClick();
+    EXPECT_TRUE(script.done());
+
+    EXPECT_FALSE(w->Forms.TableDlg->isVisible());
+    find<QToolButton>("TableBtn")->click();
+    EXPECT_TRUE(w->Forms.TableDlg->isVisible());
+    find<QToolButton>("TableBtn")->click();
+    EXPECT_FALSE(w->Forms.TableDlg->isVisible());
+}
+
+} // namespace
