@@ -5,9 +5,11 @@
 
 #include "chart/TableDlg.h"
 #include "main/BoardFlows.h"
+#include "main/FormDlg.h"
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -55,6 +57,36 @@ TEST_F(MainFlows, SlotTableEraseAndTableButtonGoThroughTheFlows)
     EXPECT_TRUE(w->Forms.TableDlg->isVisible());
     find<QToolButton>("TableBtn")->click();
     EXPECT_FALSE(w->Forms.TableDlg->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFlows, DisplaySettingsDialogReachesTheWindow)
+{
+    TFormDlg* d = w->Forms.FormDlg;
+    ASSERT_NE(d, nullptr);
+    d->Hooks.setGrid(8, 6);
+    EXPECT_EQ(d->Hooks.grid(), QSize(8, 6));
+    EXPECT_EQ(w->HalfGridH, 3);
+    d->Hooks.setCanvasSize(700, 500);
+    EXPECT_EQ(d->Hooks.canvasSize(), QSize(700, 500));
+    EXPECT_TRUE(d->Hooks.barVisible(TToolBarId::PartsMenu));
+    d->Hooks.setBarVisible(TToolBarId::PartsMenu, false);
+    EXPECT_TRUE(find<QToolBar>("PartsMenu")->isHidden());
+    EXPECT_FALSE(d->Hooks.barVisible(TToolBarId::PartsMenu));
+
+    // The settings button runs the dialog and returns to the select tool.
+    clickTool("SetItem1Btn");
+    DialogScript script;
+    script.expectModal([d](QDialog* shown) {
+        EXPECT_EQ(shown, d);
+        return int(QDialog::Rejected);
+    });
+    find<QToolButton>("FormBtn")->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(w->ToolMode, 0);
 }
 
 } // namespace
