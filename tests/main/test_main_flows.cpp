@@ -6,6 +6,8 @@
 #include "chart/TableDlg.h"
 #include "main/BoardFlows.h"
 #include "main/FormDlg.h"
+#include "main/WindowMessages.h"
+#include "platform/Adapters.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -87,6 +89,23 @@ TEST_F(MainFlows, DisplaySettingsDialogReachesTheWindow)
     find<QToolButton>("FormBtn")->click();
     EXPECT_TRUE(script.done());
     EXPECT_EQ(w->ToolMode, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFlows, WindowMessageServerListensFromCreation)
+{
+    ASSERT_NE(w->MessageServer, nullptr);
+    ASSERT_TRUE(w->MessageServer->listening());
+    w->SetCommPortIndex(5);
+    // WM_APP+1 with LParam 0 chooses "OFF".
+    ASSERT_EQ(wm::postWindowMessage(wm::WM_APP_SELECT_PORT, 0, 0, w->MessageServer->path()), 0);
+    for (int i = 0; i < 200 && w->CommPort->currentIndex() != 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(w->CommPort->currentIndex(), 0);
 }
 
 } // namespace
