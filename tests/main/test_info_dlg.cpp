@@ -57,7 +57,9 @@ TEST(InfoDlg, LinkLabelColoursAndOpening)
     DialogScript script;
     script.expect(plat::DialogKind::Url, [](const plat::DialogRequest& r) {
         EXPECT_EQ(r.url, TInfoDlg::projectUrl());
-        return plat::DialogAnswer{1};
+        plat::DialogAnswer a;
+        a.result = 1;
+        return a;
     });
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);

@@ -63,7 +63,9 @@ TEST_F(ItemPropertyTest, ApplyRules)
         const QString bad = QString::fromLatin1(c.ok ? "" : (QByteArray(c.width) == "abc" ? c.width : c.height));
         if (!c.ok) script.expect(plat::DialogKind::Message, [&](const plat::DialogRequest& r) {
             EXPECT_EQ(r.text, QStringLiteral("'%1' は整数ではありません").arg(bad));
-            return plat::DialogAnswer{plat::mb::IdOk};
+            plat::DialogAnswer a;
+            a.result = plat::mb::IdOk;
+            return a;
         });
         EXPECT_EQ(dlg.ApplyItem(chart, 1), c.ok) << c.width;
         EXPECT_TRUE(script.done());

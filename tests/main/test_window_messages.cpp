@@ -136,7 +136,9 @@ TEST(WindowMessages, ServerRefusesEmptyPathAndLiveInstance)
     qputenv("XDG_RUNTIME_DIR", "relative");
     // Fallback folder handling is the platform's; an empty path is refused here.
     WindowMessageServer third([](uint32_t, int32_t, int32_t) {});
-    if (plat::localSocketPath().isEmpty()) EXPECT_FALSE(third.start());
+    if (plat::localSocketPath().isEmpty()) {
+        EXPECT_FALSE(third.start());
+    }
 }
 
 TEST(WindowMessages, BoardReachTheBoard)
