@@ -150,6 +150,19 @@ int32_t TChartDocument::AppendLinks(int32_t Count)
     return appendZeroed(Links, Count, zero);
 }
 
+void TChartDocument::AppendChain(int32_t First, int32_t Count, bool Selected)
+{
+    if (Count < 2) return;
+    const int32_t firstLink = AppendLinks(Count - 1);
+    for (int32_t k = 0; k + 1 < Count; ++k) {
+        TChartLink& link = Links[size_t(firstLink + k)];
+        link.Selected = Selected;
+        link.Kind = lkMain;
+        link.Origin = First + k;
+        link.Final = First + k + 1;
+    }
+}
+
 QString TChartDocument::DefaultItemName(TItemType ItemType) const
 {
     const QString prefix = QString::fromLatin1(defaultsOf(ItemType).prefix);

@@ -125,6 +125,29 @@ struct ChartHooks {
     QWidget* DialogOwner() const;
 };
 
+// Where a chart built from board data or a position table puts its items: down a column from
+// (5, 5), 40 pixels apart, and a new column 70 pixels to the right when the
+// next item would end below the canvas height - 30.
+class ColumnLayout {
+public:
+    explicit ColumnLayout(int canvasHeight) : height_(canvasHeight) {}
+    // The place of the next item.
+    QPoint next()
+    {
+        const QPoint place(x_, y_);
+        y_ += 40;
+        if (y_ > height_ - 30) {
+            y_ = 5;
+            x_ += 70;
+        }
+        return place;
+    }
+
+private:
+    int height_;
+    int x_ = 5, y_ = 5;
+};
+
 class TChartDocument {
 public:
     std::vector<TChartItem> Items;
@@ -154,6 +177,9 @@ public:
     // one. A Count below 1 appends nothing but still deselects.
     int32_t AppendItems(int32_t Count);
     int32_t AppendLinks(int32_t Count);
+    // Appends main links joining items First, First+1, ... First+Count-1 in
+    // a chain (nothing for fewer than two items), with the given selection.
+    void AppendChain(int32_t First, int32_t Count, bool Selected);
     // "POS1", "SET2" ...: the prefix of the type and the lowest free number.
     QString DefaultItemName(TItemType ItemType) const;
 

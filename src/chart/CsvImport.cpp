@@ -70,7 +70,7 @@ void ImportCsvTable(TChartDocument& doc, const QStringList& lines)
     const int canvasHeight = doc.Hooks.CanvasSize().height();
     const auto rows = int32_t(lines.size() - 1);
     const int32_t first = doc.AppendItems(rows);
-    int32_t x = 5, y = 5;
+    ColumnLayout layout(canvasHeight);
     for (int32_t r = 1; r <= rows; ++r) {
         const QStringList f = CommaTextSplit(lines[r]);
         auto field = [&](qsizetype i) { return i < f.size() ? f[i] : QString(); };
@@ -79,26 +79,15 @@ void ImportCsvTable(TChartDocument& doc, const QStringList& lines)
         item.Name = field(1);
         item.Width = 50;
         item.Height = 30;
-        item.Left = x;
-        item.Top = y;
-        y += 40;
-        if (y > canvasHeight - 30) {
-            y = 5;
-            x += 70;
-        }
+        const QPoint place = layout.next();
+        item.Left = place.x();
+        item.Top = place.y();
         item.Color = 0xFFFFFF;
         item.Type = itPose;
         item.Speed = CsvSpeed(field(2));
         for (int c = 0; c < ChannelCount; ++c) item.Prm[size_t(c)] = CsvChannelWord(field(c + 3));
     }
-    const int32_t firstLink = doc.AppendLinks(rows - 1);
-    for (int32_t k = 0; k + 1 < rows; ++k) {
-        TChartLink& link = doc.Links[size_t(firstLink + k)];
-        link.Selected = true;
-        link.Kind = lkMain;
-        link.Origin = first + k;
-        link.Final = first + k + 1;
-    }
+    doc.AppendChain(first, rows, true);
 }
 
 bool ImportCsvTable(TChartDocument& doc, const QString& FileName)

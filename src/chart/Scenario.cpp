@@ -165,16 +165,6 @@ void TScenario::BuildScenarioChart()
         item.Name = names[i];
         item.Width = textWidth(item.Name) + 20;
     }
-    if (n > 1) {
-        const int32_t firstLink = Doc.AppendLinks(n - 1);
-        for (int i = 0; i + 1 < n; ++i) {
-            TChartLink& link = Doc.Links[size_t(firstLink + i)];
-            link.Selected = false;
-            link.Kind = lkMain;
-            link.Origin = first + i;
-            link.Final = first + i + 1;
-            link.Points.clear();
-        }
-    }
+    Doc.AppendChain(first, n, false);
     Doc.Start = first;
 }

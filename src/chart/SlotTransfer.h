@@ -47,28 +47,7 @@ QString HeaderDataName(const QByteArray& header);
 // Text as at most 32 bytes of CP932, cut at a character boundary.
 QByteArray NameBytes(const QString& name);
 
-// Where a chart rebuilt from board data puts its items: down a column from
-// (5, 5), 40 pixels apart, and a new column 70 pixels to the right when the
-// next item would end below the canvas height - 30.
-class ColumnLayout {
-public:
-    explicit ColumnLayout(int canvasHeight) : height_(canvasHeight) {}
-    // The place of the next item.
-    QPoint next()
-    {
-        const QPoint place(x_, y_);
-        y_ += 40;
-        if (y_ > height_ - 30) {
-            y_ = 5;
-            x_ += 70;
-        }
-        return place;
-    }
-
-private:
-    int height_;
-    int x_ = 5, y_ = 5;
-};
+using ::ColumnLayout;
 
 // Runs a handler so that no exception leaves it: one that comes is shown in
 // an error box.
