@@ -28,11 +28,11 @@ bool WritePortName(bool WriteFlag, QByteArray& Data)
     return WritePayload(Opcode(0xD1, SelectorByte(WriteFlag, false)), Data, 1 + ChannelNameLen);
 }
 
-bool ReadHomePosition(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xD2), ChannelValuesLen); }
+bool ReadHomePosition(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xD2), TChannelValues::Size); }
 
 bool WriteHomePosition(bool WriteFlag, QByteArray& Data)
 {
-    return WritePayload(Opcode(0xD3, SelectorByte(WriteFlag, false)), Data, ChannelValuesLen);
+    return WritePayload(Opcode(0xD3, SelectorByte(WriteFlag, false)), Data, TChannelValues::Size);
 }
 
 bool SendLowSpeedSerial(bool WriteFlag, QByteArray& Data)
@@ -42,7 +42,7 @@ bool SendLowSpeedSerial(bool WriteFlag, QByteArray& Data)
 
 bool ReadControlInput(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xED), ControlInputLen); }
 
-bool ReadServoPositions(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xF0), ChannelValuesLen); }
+bool ReadServoPositions(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xF0), TChannelValues::Size); }
 
 bool StopMotion(bool WriteFlag, QByteArray& Data)
 {
@@ -74,12 +74,12 @@ bool WriteScenarioItem(bool WriteFlag, uint8_t Scenario, uint8_t Entry, uint8_t 
 
 bool ReadTrim(bool StoredFlag, QByteArray& Reply)
 {
-    return ReadInto(Reply, Opcode(0xF9, SelectorByte(false, StoredFlag)), ChannelValuesLen);
+    return ReadInto(Reply, Opcode(0xF9, SelectorByte(false, StoredFlag)), TChannelValues::Size);
 }
 
 bool WriteTrim(bool WriteFlag, bool StoredFlag, QByteArray& Data)
 {
-    return WritePayload(Opcode(0xFA, SelectorByte(WriteFlag, StoredFlag)), Data, ChannelValuesLen);
+    return WritePayload(Opcode(0xFA, SelectorByte(WriteFlag, StoredFlag)), Data, TChannelValues::Size);
 }
 
 void SetTrimLive(uint8_t Channel, int Value)

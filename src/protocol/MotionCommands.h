@@ -11,20 +11,20 @@
 // returns false without sending. After false the variable holds nothing the
 // caller may use.
 
+#include "protocol/BoardRecords.h"
+
 #include <QByteArray>
 
 #include <cstdint>
 
 namespace cmd {
 
-inline constexpr int MotionLineLen = 49;     // speed byte + 24 channel words
-inline constexpr int ChannelValuesLen = 48;  // 24 words
+inline constexpr int MotionLineLen = 1 + TChannelValues::Size;  // speed byte + 24 channel words
 inline constexpr int ChannelNameLen = 32;
-inline constexpr int ChannelTableLen = 24;   // speed and stretch tables
+inline constexpr int ChannelTableLen = ChannelCount;  // speed and stretch tables
 inline constexpr int ControlInputLen = 7;
 inline constexpr int LowSpeedSerialLen = 7;
 inline constexpr int StopPatternLen = 3;
-inline constexpr uint8_t ScenarioEnd = 255;
 inline constexpr uint16_t cwFree = 0x8002;
 
 bool ReadSpeedTable(QByteArray& Reply);                 // CE -> 24 + check

@@ -69,11 +69,11 @@ bool ReadZvmPwmParams(QByteArray& Data) { return zvmRead(0xDA, Data, ZvmPwmParam
 
 bool WriteZvmPwmParams(QByteArray& Data) { return zvmWrite(0xDB, Data, ZvmPwmParamsLen); }
 
-bool ReadZvmChannelMask(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xDC), ChannelMaskLen); }
+bool ReadZvmChannelMask(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xDC), TChannelMask::Size); }
 
 bool WriteZvmChannelMask(bool WriteFlag, QByteArray& Data)
 {
-    return WritePayload(Opcode(0xDD, SelectorByte(WriteFlag, false)), Data, ChannelMaskLen);
+    return WritePayload(Opcode(0xDD, SelectorByte(WriteFlag, false)), Data, TChannelMask::Size);
 }
 
 bool ReadPropoReference(bool StoredFlag, QByteArray& Reply)
@@ -129,11 +129,11 @@ bool SetAdReferenceLive(uint8_t Input, int Value)
     return true;
 }
 
-bool ReadSerialServoMask(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xE9), ChannelMaskLen); }
+bool ReadSerialServoMask(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xE9), TChannelMask::Size); }
 
 bool WriteSerialServoMask(bool WriteFlag, QByteArray& Data)
 {
-    return WritePayload(Opcode(0xEA, SelectorByte(WriteFlag, false)), Data, ChannelMaskLen);
+    return WritePayload(Opcode(0xEA, SelectorByte(WriteFlag, false)), Data, TChannelMask::Size);
 }
 
 bool ReadAlarmSetting(QByteArray& Reply) { return ReadInto(Reply, Opcode(0xEB), AlarmSettingLen); }

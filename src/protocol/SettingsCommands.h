@@ -9,6 +9,8 @@
 // single attempt and sets RetryCount back to 5 afterwards. Both are restored
 // on every way out, failure included.
 
+#include "protocol/BoardRecords.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -17,10 +19,9 @@ namespace cmd {
 
 inline constexpr int ZvmSioParamsLen = 29;
 inline constexpr int ZvmPwmParamsLen = 17;
-inline constexpr int ChannelMaskLen = 3;
 inline constexpr int PropoReferenceLen = 4;
 inline constexpr int SensorTriggersLen = 18;
-inline constexpr int AdMixingLen = 24;
+inline constexpr int AdMixingLen = ChannelCount;  // one MixGain byte per channel
 inline constexpr int AdReferenceLen = 6;
 inline constexpr int AlarmSettingLen = 3;
 inline constexpr int StartMotionsLen = 2;

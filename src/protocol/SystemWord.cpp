@@ -66,7 +66,7 @@ bool WriteSystemWord(bool WriteFlag, bool StoredFlag, uint16_t Word)
 QByteArray FreeServosLine(const QByteArray& Line)
 {
     QByteArray freed = Line;
-    for (int ch = 0; ch < 24 && 2 + 2 * ch < freed.size(); ++ch) {
+    for (int ch = 0; ch < ChannelCount && 2 + 2 * ch < freed.size(); ++ch) {
         const int pos = 1 + 2 * ch;
         const int w = WordAt(freed, pos);
         if ((w >= 1 && w <= 0x7FFF) || (w >= 0x8002 && w <= 0x8106)) {

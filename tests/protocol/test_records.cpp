@@ -12,8 +12,8 @@ namespace {
 
 QByteArray sampleHeader()
 {
-    QByteArray h(SlotHeaderLen, '\0');
-    for (int i = 0; i < SlotHeaderLen; ++i) h[i] = char(0x40 + i);
+    QByteArray h(TSlotHeader::Size, '\0');
+    for (int i = 0; i < TSlotHeader::Size; ++i) h[i] = char(0x40 + i);
     return h;
 }
 
@@ -54,9 +54,9 @@ TEST(SlotName, PadAndCutAtCharacterBoundary)
     EXPECT_EQ(kanji, QByteArray(31, 'a') + QByteArray(1, '\0'));
 }
 
-TEST(SlotHeaderRecord, Changes)
+TEST(SlotHeaderUpdate, Changes)
 {
-    const QByteArray now = hex("030e0905");
+    const TSlotDate now{3, 14, 9, 5};
     const QByteArray keepDate(1, '\0');
     const QByteArray base = sampleHeader();
     struct Case {
@@ -72,21 +72,22 @@ TEST(SlotHeaderRecord, Changes)
         {"value 24 bits", -1, 0x123456, 65535, keepDate, "40563412" + base.mid(4, 4).toHex() + "ffff"},
     };
     for (const auto& c : cases) {
-        const QByteArray h = ChangedSlotHeader(base, c.count, c.value, c.word, c.date, "NAME", now);
-        ASSERT_EQ(h.size(), SlotHeaderLen) << c.what;
+        const QByteArray h =
+            ChangedSlotHeader(*TSlotHeader::Decode(base), c.count, c.value, c.word, c.date, "NAME", now).Encode();
+        ASSERT_EQ(h.size(), TSlotHeader::Size) << c.what;
         EXPECT_EQ(h.left(10).toHex(), c.expectBytes0to9) << c.what;
         EXPECT_EQ(h.mid(10), QByteArray("NAME") + QByteArray(28, '\0')) << c.what;
     }
 }
 
-TEST(SlotHeaderRecord, ClearedAndName)
+TEST(SlotHeaderUpdate, ClearedAndName)
 {
-    EXPECT_EQ(ClearedSlotHeader(), hex("00000000ffffffffffff") + QByteArray(32, '\0'));
-    QByteArray h = ClearedSlotHeader();
+    EXPECT_EQ(TSlotHeader{}.Encode(), hex("00000000ffffffffffff") + QByteArray(32, '\0'));
+    QByteArray h = TSlotHeader{}.Encode();
     h.replace(10, 3, "abc");
-    EXPECT_EQ(SlotHeaderName(h), QByteArray("abc"));
+    EXPECT_EQ(TSlotHeader::Decode(h)->ShownName(), QByteArray("abc"));
     h.replace(10, 32, QByteArray(32, 'n'));
-    EXPECT_EQ(SlotHeaderName(h), QByteArray(32, 'n'));
+    EXPECT_EQ(TSlotHeader::Decode(h)->ShownName(), QByteArray(32, 'n'));
 }
 
 TEST(SleepLine, FreesPositionsAndCodesOnly)
