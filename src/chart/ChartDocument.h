@@ -10,6 +10,8 @@
 // through ChartHooks, which the main window fills in; every hook is safe to
 // call while unset.
 
+#include "protocol/BoardRecords.h"
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -21,7 +23,7 @@
 class QWidget;
 
 using TChannelWord = uint16_t;
-constexpr int ChannelCount = 24;
+constexpr int ChannelCount = cmd::ChannelCount;
 using TChannelWords = std::array<TChannelWord, ChannelCount>;
 
 // Item types. The byte can hold any value: values without a name behave as
@@ -81,7 +83,7 @@ constexpr int MaxCanvasSize = 16384;
 
 // The chart's data name and control word before anything sets them.
 inline const QString DefaultDataName = QStringLiteral("無題");
-constexpr int DefaultDataCtrl = 65535;
+constexpr int DefaultDataCtrl = cmd::NoControlWord;
 
 // What the document and its file routines need of the main window. The main
 // window assigns the std::function members; each call-through below works

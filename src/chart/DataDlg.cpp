@@ -6,6 +6,7 @@
 #include "platform/Cp932.h"
 #include "platform/DialogSeam.h"
 #include "platform/Numbers.h"
+#include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
 #include "protocol/SlotHeaders.h"
 #include "protocol/SystemWord.h"
@@ -108,7 +109,7 @@ void TDataDlg::Button1Click()
         // Count and date stay as they are on the board; a failed write
         // leaves the table row as it was.
         cmd::UpdateSlotHeader(slot_, -1, 0, control.value_or(-1), QByteArray(1, '\0'),
-                              plat::cutCp932(*bytes, slot::NameSize));
+                              plat::cutCp932(*bytes, cmd::TSlotHeader::NameSize));
     }
     accept();
 }
@@ -123,5 +124,6 @@ void TDataDlg::Button3Click()
 {
     QByteArray reply;
     if (!cmd::ReadControlInput(reply)) return;
-    CntEdit->setText(QString::number(unsigned(uint8_t(reply[1])) * 256 + unsigned(uint8_t(reply[2]))));
+    // The receiver's button word: bytes 1 and 2 of the control input.
+    CntEdit->setText(QString::number(cmd::WordAt(reply, 1)));
 }

@@ -43,7 +43,7 @@ bool TScenario::ConvertScenario()
             failConversion();
             return false;
         }
-        if (item.Speed >= slot::MotionSlots) {
+        if (!cmd::IsMotionSlot(item.Speed)) {
             MsgBox(mkError, mbsOk, 0, 0, item.Name + QStringLiteral("のモーション番号がM1～M80の範囲外です"));
             failConversion();
             return false;
@@ -72,16 +72,16 @@ bool TScenario::WriteScenario(int s)
 {
     const std::vector<uint8_t> entries = entries_;
     const QString dataName = Doc.DataName;
-    if (s < FirstScenarioSlot || s > LastScenarioSlot) return false;
+    if (!cmd::IsScenarioSlot(s)) return false;
     int n = int(entries.size());
     if (n == 0) return false;
-    if (n > MaxScenarioEntries) {
+    if (n > cmd::MaxScenarioEntries) {
         if (MsgBox(mkQuestion, mbsYesNo, 0, 0,
                    QStringLiteral("200個番目以降のモーションデータは書き込む\r\nことが出来ませんが構いませんでしょうか？")) != 6)
             return false;
-        n = MaxScenarioEntries;
+        n = cmd::MaxScenarioEntries;
     }
-    const uint8_t scenario = uint8_t(s - FirstScenarioSlot);
+    const uint8_t scenario = uint8_t(s - cmd::FirstScenarioSlot);
     for (int k = 0; k < n; ++k) {
         if (!cmd::WriteScenarioItem(true, scenario, uint8_t(k), entries[size_t(k)])) return false;
         Doc.Hooks.ShowStatus(QStringLiteral("%1個目書込みました").arg(k + 1));
@@ -95,15 +95,16 @@ bool TScenario::WriteScenario(int s)
 
 bool TScenario::ReadScenario(int s)
 {
-    if (s < FirstScenarioSlot || s > LastScenarioSlot) return false;
-    QByteArray header;
-    if (!cmd::ReadSlotHeader(uint8_t(s), header)) return false;
-    header.truncate(cmd::SlotHeaderLen);
-    if (cmd::hooks().setTableRow) cmd::hooks().setTableRow(header, s);
-    const int count = uint8_t(header[0]);
+    if (!cmd::IsScenarioSlot(s)) return false;
+    QByteArray reply;
+    if (!cmd::ReadSlotHeader(uint8_t(s), reply)) return false;
+    const std::optional<cmd::TSlotHeader> header = cmd::TSlotHeader::Decode(reply);
+    if (!header) return false;
+    if (cmd::hooks().setTableRow) cmd::hooks().setTableRow(header->Encode(), s);
+    const int count = header->Count;
     if (count == 0) return false;
 
-    const uint8_t scenario = uint8_t(s - FirstScenarioSlot);
+    const uint8_t scenario = uint8_t(s - cmd::FirstScenarioSlot);
     std::vector<int32_t> entries(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
         QByteArray reply;
@@ -113,8 +114,8 @@ bool TScenario::ReadScenario(int s)
 
     Comp.LineCount = count;
     Comp.LineItem = entries;
-    Doc.SetDataName(slot::HeaderDataName(header));
-    Doc.DataCtrl = uint8_t(header[8]) * 256 + uint8_t(header[9]);
+    Doc.SetDataName(slot::HeaderDataName(*header));
+    Doc.DataCtrl = header->Control;
     Comp.Hooks.qvdClear();
     for (int32_t entry : entries) Comp.Hooks.qvdAdd(QStringLiteral("M%1").arg(entry + 1));
     return true;
@@ -142,9 +143,10 @@ void TScenario::BuildScenarioChart()
         const uint8_t slotNo = uint8_t(Comp.LineItem[size_t(i)] & 0xFF);
         motionSlots[size_t(i)] = slotNo;
         QString name;
-        if (slotNo < cmd::SlotCount) {
-            QByteArray header;
-            if (cmd::ReadSlotHeader(slotNo, header)) name = slot::HeaderName(header);
+        if (cmd::IsSlot(slotNo)) {
+            QByteArray reply;
+            if (cmd::ReadSlotHeader(slotNo, reply))
+                if (const auto header = cmd::TSlotHeader::Decode(reply)) name = slot::HeaderName(*header);
         }
         names << QStringLiteral("M%1 ").arg(slotNo + 1) + name;
     }

@@ -21,10 +21,6 @@
 
 class TCompiler;
 
-constexpr int MaxScenarioEntries = 199;
-constexpr int FirstScenarioSlot = 80;
-constexpr int LastScenarioSlot = 84;
-
 class TScenario {
 public:
     TScenario(TCompiler& compiler, TChartDocument& doc) : Comp(compiler), Doc(doc) {}

@@ -13,23 +13,13 @@
 
 namespace slot {
 
-QString HeaderName(const QByteArray& header)
-{
-    if (header.size() < cmd::SlotHeaderLen) return QString();
-    return plat::fromCp932(cmd::SlotHeaderName(header.left(cmd::SlotHeaderLen)));
-}
+QString HeaderName(const cmd::TSlotHeader& header) { return plat::fromCp932(header.ShownName()); }
 
-QString HeaderDataName(const QByteArray& header)
-{
-    if (header.size() < cmd::SlotHeaderLen) return QString();
-    QByteArray name = header.mid(cmd::SlotNameOffset, cmd::SlotNameLen);
-    while (!name.isEmpty() && name.back() == '\0') name.chop(1);
-    return plat::fromCp932(name);
-}
+QString HeaderDataName(const cmd::TSlotHeader& header) { return plat::fromCp932(header.Name); }
 
 QByteArray NameBytes(const QString& name)
 {
-    return plat::cutCp932(plat::toCp932Lossy(name), NameSize);
+    return plat::cutCp932(plat::toCp932Lossy(name), cmd::TSlotHeader::NameSize);
 }
 
 void guarded(const std::function<void()>& handler)
@@ -56,24 +46,24 @@ bool TSlotTransfer::WriteMotion(int s)
     const int dataCtrl = Doc.DataCtrl & 0xFFFF;
 
     const int L = int(lines.size());
-    if (s < 0 || s >= slot::MotionSlots || L == 0) return false;
+    if (!cmd::IsMotionSlot(s) || L == 0) return false;
     if (L > MaxMotionLines) {
         MsgBox(mkError, mbsOk, 0, 0,
                QStringLiteral("データが%1個あります。\r\n書き込めるのは%2個までです").arg(L).arg(MaxMotionLines));
         return false;
     }
     const int n = L / slot::LinesPerSlot;
-    if (s + n >= slot::MotionSlots) {
+    if (!cmd::IsMotionSlot(s + n)) {
         MsgBox(mkError, mbsOk, 0, 0,
-               QStringLiteral("M%1からでは%2個のデータがM%3までに収まりません")
-                   .arg(s + 1)
+               QStringLiteral("%1からでは%2個のデータが%3までに収まりません")
+                   .arg(cmd::SlotLabel(s))
                    .arg(L)
-                   .arg(slot::MotionSlots));
+                   .arg(cmd::SlotLabel(cmd::MotionSlotCount - 1)));
         return false;
     }
     if (n >= 1) {
         QStringList labels;
-        for (int k = 1; k <= n; ++k) labels << QStringLiteral("M%1").arg(s + k + 1);
+        for (int k = 1; k <= n; ++k) labels << cmd::SlotLabel(s + k);
         const QString text = QStringLiteral("書き込むデータが30個以上なので\r\n") + labels.join(',') +
                              QStringLiteral("のデータが消去されますが構いませんですか？");
         if (MsgBox(mkQuestion, mbsYesNo, 0, 0, text) != 6) return false;
@@ -81,12 +71,12 @@ bool TSlotTransfer::WriteMotion(int s)
 
     if (!cmd::UpdateSlotHeader(s, L, 0, dataCtrl, QByteArray(), slot::NameBytes(dataName))) return false;
     const QByteArray noDate(6, char(0xFF));
-    const QByteArray continuationName = slot::NameBytes(QStringLiteral("M%1:").arg(s + 1) + dataName);
+    const QByteArray continuationName = slot::NameBytes(cmd::SlotLabel(s) + QLatin1Char(':') + dataName);
     for (int k = 1; k <= n; ++k) {
         // A continuation header that did not go through ends the write
         // before any line, so no line lands in a slot still marked as
         // another motion's.
-        if (!cmd::UpdateSlotHeader(s + k, 0, 0, 0xFFFF, noDate, continuationName)) return false;
+        if (!cmd::UpdateSlotHeader(s + k, 0, 0, cmd::NoControlWord, noDate, continuationName)) return false;
     }
     Doc.Hooks.ShowStatus(QStringLiteral("ＰＣＴを書き込ました"));
 
@@ -102,13 +92,13 @@ bool TSlotTransfer::WriteMotion(int s)
 
 bool TSlotTransfer::ReadMotion(int s)
 {
-    if (s < 0 || s >= slot::MotionSlots) return false;
-    QByteArray header;
-    if (!cmd::ReadSlotHeader(uint8_t(s), header)) return false;
-    header.truncate(cmd::SlotHeaderLen);
-    const int count = uint8_t(header[0]);
-    if (count == 0) return false;
-    if (cmd::hooks().setTableRow) cmd::hooks().setTableRow(header, s);
+    if (!cmd::IsMotionSlot(s)) return false;
+    QByteArray reply;
+    if (!cmd::ReadSlotHeader(uint8_t(s), reply)) return false;
+    const std::optional<cmd::TSlotHeader> header = cmd::TSlotHeader::Decode(reply);
+    if (!header || header->Count == 0) return false;
+    const int count = header->Count;
+    if (cmd::hooks().setTableRow) cmd::hooks().setTableRow(header->Encode(), s);
 
     std::vector<TMotionLine> lines(count);
     QStringList rows;
@@ -126,8 +116,8 @@ bool TSlotTransfer::ReadMotion(int s)
     }
 
     Comp.MotionLines = std::move(lines);
-    Doc.SetDataName(slot::HeaderDataName(header));
-    Doc.DataCtrl = uint8_t(header[8]) * 256 + uint8_t(header[9]);
+    Doc.SetDataName(slot::HeaderDataName(*header));
+    Doc.DataCtrl = header->Control;
     Comp.Hooks.qvdClear();
     for (const QString& row : rows) Comp.Hooks.qvdAdd(row);
     return true;

@@ -20,6 +20,7 @@
 
 #include "chart/ChannelWords.h"
 #include "chart/ChartDocument.h"
+#include "protocol/BoardRecords.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -31,19 +32,14 @@ class TCompiler;
 
 namespace slot {
 
-// Bytes of a slot name on the board.
-constexpr int NameSize = 32;
 // Lines one motion slot holds before the motion runs on into the next one.
 constexpr int LinesPerSlot = 30;
-// Motion slots M1..M80.
-constexpr int MotionSlots = 80;
 
-// The name of a header (bytes 10..41) up to the first NUL, as text; empty
-// for a header shorter than 42 bytes.
-QString HeaderName(const QByteArray& header);
+// The name of a header up to the first NUL, as text (the slot table's name).
+QString HeaderName(const cmd::TSlotHeader& header);
 // The 32 name bytes of a header as the data name: trailing NUL bytes are
 // dropped, every other byte kept (so writing it back gives the same bytes).
-QString HeaderDataName(const QByteArray& header);
+QString HeaderDataName(const cmd::TSlotHeader& header);
 // Text as at most 32 bytes of CP932, cut at a character boundary.
 QByteArray NameBytes(const QString& name);
 

@@ -69,49 +69,34 @@ TTableDlg::TTableDlg(QWidget* parent) : QDialog(parent)
     FormCreate();
 }
 
-QByteArray TTableDlg::EmptyHeader()
-{
-    QByteArray header(HeaderSize, '\0');
-    for (int i = 4; i <= 9; ++i) header[i] = char(0xFF);
-    return header;
-}
-
-QString TTableDlg::SlotLabel(int slot)
-{
-    return slot < MotionSlotCount ? QStringLiteral("M%1").arg(slot + 1)
-                                  : QStringLiteral("S%1").arg(slot - (MotionSlotCount - 1));
-}
-
 void TTableDlg::FormCreate()
 {
     ListView->clear();
-    const QByteArray empty = EmptyHeader();
-    for (int slot = 0; slot < SlotCount; ++slot) SetRow(empty, slot, true);
+    const QByteArray empty = cmd::TSlotHeader{}.Encode();
+    for (int slot = 0; slot < cmd::SlotCount; ++slot) SetRow(empty, slot, true);
 }
 
 void TTableDlg::SetRow(const QByteArray& Header, int Slot, bool Add)
 {
-    if (Slot < 0 || Slot >= SlotCount || Header.size() < HeaderSize) return;
+    const std::optional<cmd::TSlotHeader> header = cmd::TSlotHeader::Decode(Header);
+    if (!cmd::IsSlot(Slot) || !header) return;
     QTreeWidgetItem* row = nullptr;
-    if (Add && ListView->topLevelItemCount() < SlotCount) {
+    if (Add && ListView->topLevelItemCount() < cmd::SlotCount) {
         row = new QTreeWidgetItem(ListView);
     } else {
         row = ListView->topLevelItem(Slot);
         if (!row) return;
     }
-    const auto byte = [&](int i) { return unsigned(uint8_t(Header[i])); };
-    row->setText(colNo, SlotLabel(Slot));
-    row->setText(colName, slot::HeaderName(Header));
-    row->setText(colCount, QString::number(byte(0)));
-    QByteArray date = Header.mid(4, 4);
-    cmd::FormatSlotDate(date);
-    row->setText(colDate, QString::fromLatin1(date));
-    row->setText(colControl, QString::number(byte(8) * 256 + byte(9)));
+    row->setText(colNo, cmd::SlotLabel(Slot));
+    row->setText(colName, slot::HeaderName(*header));
+    row->setText(colCount, QString::number(header->Count));
+    row->setText(colDate, header->Date.Text());
+    row->setText(colControl, QString::number(header->Control));
 }
 
 QString TTableDlg::RowText(int slot, Column column) const
 {
-    const QTreeWidgetItem* row = (slot >= 0 && slot < SlotCount) ? ListView->topLevelItem(slot) : nullptr;
+    const QTreeWidgetItem* row = cmd::IsSlot(slot) ? ListView->topLevelItem(slot) : nullptr;
     return row ? row->text(column) : QString();
 }
 
@@ -135,12 +120,12 @@ void TTableDlg::appendList(QString& List, int first, int last) const
 
 void TTableDlg::GetMotionList(QString& List) const
 {
-    appendList(List, 0, MotionSlotCount - 1);
+    appendList(List, 0, cmd::MotionSlotCount - 1);
 }
 
 void TTableDlg::GetScenarioList(QString& List) const
 {
-    appendList(List, MotionSlotCount, SlotCount - 1);
+    appendList(List, cmd::FirstScenarioSlot, cmd::LastScenarioSlot);
 }
 
 void TTableDlg::MotReadBtnClick()
@@ -151,17 +136,17 @@ void TTableDlg::MotReadBtnClick()
         TTableDlg* table;
         ~Busy() { table->EndBusy(); }
     } busy{this};
-    const QByteArray empty = EmptyHeader();
-    for (int slot = 0; slot < SlotCount; ++slot) SetRow(empty, slot, false);
+    const QByteArray empty = cmd::TSlotHeader{}.Encode();
+    for (int slot = 0; slot < cmd::SlotCount; ++slot) SetRow(empty, slot, false);
     if (cmd::SetSleep(0)) {
         int slot = 0;
-        for (; slot < SlotCount; ++slot) {
+        for (; slot < cmd::SlotCount; ++slot) {
             QByteArray header;
             if (!cmd::ReadSlotHeader(uint8_t(slot), header)) break;
             SetRow(header, slot, false);
         }
         // A failed read leaves the board asleep and the remaining rows empty.
-        if (slot == SlotCount) cmd::SetSleep(1);
+        if (slot == cmd::SlotCount) cmd::SetSleep(1);
     }
 }
 

@@ -9,6 +9,8 @@
 // The table is modeless and lives for the whole run. It holds 85 rows from
 // its creation on and never loses one.
 
+#include "protocol/BoardRecords.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
@@ -22,9 +24,8 @@ class TDataDlg;
 class TTableDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int SlotCount = 85;
-    static constexpr int MotionSlotCount = 80;
-    static constexpr int HeaderSize = 42;
+    // Rows 0..79 are the motion rows, the ones dragged onto the canvas.
+    static constexpr int MotionSlotCount = cmd::MotionSlotCount;
 
     // Columns of ListView.
     enum Column { colNo = 0, colName, colCount, colDate, colControl, ColumnCount };
@@ -48,13 +49,8 @@ public:
     QToolButton* MotDelBtn = nullptr;
     QTreeWidget* ListView = nullptr;
 
-    // The header every row shows at start-up: count 0, no date, control
-    // 65535, empty name.
-    static QByteArray EmptyHeader();
-    // "M1".."M80", "S1".."S5".
-    static QString SlotLabel(int slot);
-
-    // 85 rows from the empty header.
+    // 85 rows from the empty header (cmd::TSlotHeader{}: count 0, no date,
+    // control 65535, empty name).
     void FormCreate();
     // Formats a header (42 bytes, or 43 with its check byte) into the row of
     // Slot; Add appends it as a new row while the table is being filled.
