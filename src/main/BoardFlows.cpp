@@ -124,7 +124,7 @@ void TBoardFlows::readFlow()
     status(flowtext::SleepOn);
     Comp.Hooks.qvdClear();
     Comp.Hooks.listClear();
-    const bool scenario = slotNo >= FirstScenarioSlot;
+    const bool scenario = slotNo >= cmd::FirstScenarioSlot;
     const bool read = scenario ? Scenario.ReadScenario(slotNo) : Transfer.ReadMotion(slotNo);
     if (!read) {
         // An empty slot or a failed read: the chart stays as it was.
@@ -154,7 +154,7 @@ void TBoardFlows::writeFlow()
     if (!chooseSlot(QStringLiteral("データ書込"), QStringLiteral("書き込む場所を選択してください"), motion, !motion,
                     -1))
         return;
-    if (!motion) ChooserIndex += FirstScenarioSlot;
+    if (!motion) ChooserIndex += cmd::FirstScenarioSlot;
     const int slotNo = ChooserIndex;
     if (motion) {
         if (!Comp.AssembleMotion()) return;

@@ -10,6 +10,8 @@
 //
 // The handlers work through a context of hooks that the main window fills.
 
+#include "protocol/BoardRecords.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -27,7 +29,7 @@ inline constexpr uint32_t WM_APP = 0x8000;
 inline constexpr uint32_t WM_APP_SELECT_PORT = 0x8001;
 inline constexpr int RecordSize = 12;
 // Slots 0..84 (motions and scenarios) and the CommPort entries.
-inline constexpr int SlotCount = 85;
+using cmd::SlotCount;
 inline constexpr int DefaultCommPortCount = 21;
 
 inline const QString PlayStatusText = QStringLiteral("再生コマンド送信");
