@@ -96,9 +96,9 @@ bool TScenario::WriteScenario(int s)
 bool TScenario::ReadScenario(int s)
 {
     if (!cmd::IsScenarioSlot(s)) return false;
-    QByteArray reply;
-    if (!cmd::ReadSlotHeader(uint8_t(s), reply)) return false;
-    const std::optional<cmd::TSlotHeader> header = cmd::TSlotHeader::Decode(reply);
+    QByteArray headerReply;
+    if (!cmd::ReadSlotHeader(uint8_t(s), headerReply)) return false;
+    const std::optional<cmd::TSlotHeader> header = cmd::TSlotHeader::Decode(headerReply);
     if (!header) return false;
     if (cmd::hooks().setTableRow) cmd::hooks().setTableRow(header->Encode(), s);
     const int count = header->Count;

@@ -93,9 +93,9 @@ bool TSlotTransfer::WriteMotion(int s)
 bool TSlotTransfer::ReadMotion(int s)
 {
     if (!cmd::IsMotionSlot(s)) return false;
-    QByteArray reply;
-    if (!cmd::ReadSlotHeader(uint8_t(s), reply)) return false;
-    const std::optional<cmd::TSlotHeader> header = cmd::TSlotHeader::Decode(reply);
+    QByteArray headerReply;
+    if (!cmd::ReadSlotHeader(uint8_t(s), headerReply)) return false;
+    const std::optional<cmd::TSlotHeader> header = cmd::TSlotHeader::Decode(headerReply);
     if (!header || header->Count == 0) return false;
     const int count = header->Count;
     if (cmd::hooks().setTableRow) cmd::hooks().setTableRow(header->Encode(), s);
