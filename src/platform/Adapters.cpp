@@ -19,6 +19,9 @@ ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(
     // actionTriggered comes only from user actions (and triggerAction), after
     // sliderPosition() has moved and before the value follows it.
     connect(this, &QAbstractSlider::actionTriggered, this, &ScrollBar::action);
+    // A VCL scroll bar is a tab stop and takes the focus when clicked, so
+    // its keys work; Qt's takes none.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ScrollBar::action(int action)
@@ -34,8 +37,9 @@ void ScrollBar::report(int position, bool end)
     if (!onScroll) return;
     // A copy: the handler may replace onScroll while it runs.
     const std::function<void(int&, bool)> handler = onScroll;
+    const QPointer<ScrollBar> self(this);
     handler(position, end);
-    if (position == sliderPosition()) return;
+    if (!self || position == sliderPosition()) return;
     // Inside an action the value follows sliderPosition() when the action
     // ends; outside one, setSliderPosition sets the value itself through an
     // action of its own, which is no user scroll.

@@ -201,6 +201,8 @@ TEST_F(ScrollBarTest, HandlerCanPutTheBarBack)
 
 TEST_F(ScrollBarTest, KeyEndsOnReleaseNotOnAutoRepeat)
 {
+    // The keys reach the bar: it takes the focus as a tab stop.
+    EXPECT_EQ(bar->focusPolicy(), Qt::StrongFocus);
     key(QEvent::KeyPress, Qt::Key_Right);
     key(QEvent::KeyRelease, Qt::Key_Right, true); // auto-repeat pair
     key(QEvent::KeyPress, Qt::Key_Right, true);
