@@ -54,8 +54,6 @@ TPoint64 ItemCentre(const TChartItem& item)
 
 QColor ColorOf(int32_t value) { return rgb(value); }
 
-int32_t ContrastTextColor(int32_t color) { return plat::ContrastTextColor(color); }
-
 float SegmentAngle(TPoint64 s, TPoint64 e)
 {
     const double dx = double(e.x - s.x);
