@@ -3,11 +3,10 @@
 #include "chart/Compiler.h"
 #include "chart/MessageDialog.h"
 #include "platform/Cp932.h"
+#include "platform/Guard.h"
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
 #include "protocol/SlotHeaders.h"
-
-#include <exception>
 
 // ---- shared helpers of the slot routines -----------------------------------
 
@@ -22,16 +21,7 @@ QByteArray NameBytes(const QString& name)
     return plat::cutCp932(plat::toCp932Lossy(name), cmd::TSlotHeader::NameSize);
 }
 
-void guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        MsgBox(mkError, mbsOk, 0, 0, QString::fromUtf8(e.what()));
-    } catch (...) {
-        MsgBox(mkError, mbsOk, 0, 0, QStringLiteral("予期しないエラーが発生しました"));
-    }
-}
+void guarded(const std::function<void()>& handler) { plat::guarded(handler); }
 
 } // namespace slot
 

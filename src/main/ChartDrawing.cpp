@@ -54,13 +54,6 @@ TPoint64 ItemCentre(const TChartItem& item)
 
 QColor ColorOf(int32_t value) { return rgb(value); }
 
-int32_t ContrastTextColor(int32_t color)
-{
-    const QColor c = ColorOf(color);
-    const double l = 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
-    return std::nearbyint(l) <= 128 ? plat::clWhite : plat::clBlack;
-}
-
 float SegmentAngle(TPoint64 s, TPoint64 e)
 {
     const double dx = double(e.x - s.x);

@@ -10,6 +10,7 @@
 // neither overflow nor make the painter work on huge shapes.
 
 #include "chart/ChartDocument.h"
+#include "platform/Colors.h"
 
 #include <QColor>
 #include <QImage>
@@ -44,8 +45,9 @@ TPoint64 ItemCentre(const TChartItem& item);
 // the platform's table).
 QColor ColorOf(int32_t value);
 
-// White (0xFFFFFF) or black (0x000000) text for a fill colour value.
-int32_t ContrastTextColor(int32_t color);
+// White (0xFFFFFF) or black (0x000000) text for a fill colour value: the
+// platform's rule, shared with every form.
+using plat::ContrastTextColor;
 
 // Direction of a segment in radians, [0, 2 pi) with y downward; -1 for a
 // segment whose ends coincide.

@@ -2,11 +2,19 @@
 // Adapters from Qt's control signals to the control events the forms are
 // written against, so that every form reacts the same way:
 //
-// - Scroll bars react to what the user does (onUserScroll), never to
-//   valueChanged; the program moves a bar with setBarPosition, which emits
-//   nothing.
-// - CloseUpComboBox emits closeUp() when its drop-down list closes, queued so
-//   that the choice is already applied, and also when it did not change.
+// - ScrollBar reports what the user does (onScroll), each move with its
+//   position and the end of each scroll; the program moves a bar with
+//   setBarPosition, which emits nothing, or with setValue, which emits
+//   valueChanged only (a control's change event, never a user scroll).
+// - CloseUpComboBox emits dropDown() before its list opens and closeUp()
+//   when it closes, queued so that the choice is already applied, and also
+//   when it did not change.
+// - UpDown is a pair of auto-repeating arrow buttons that step a position
+//   within a range, with an event on each step and on the mouse release.
+// - RadioButton and CheckBox report the mouse release after the button has
+//   taken the click (onMouseUp), with the design's inclusive hit test.
+// - visible(): a control is Visible while it is not hidden itself, whether
+//   or not its form is shown.
 // - Radio buttons of one QButtonGroup can be left with none checked
 //   (uncheckAll, checkButton).
 // - A double-click on a widget runs the double-click handler, then the press
@@ -14,30 +22,72 @@
 // - KeyPreview lets a form see each key press before the focused control,
 //   once per key.
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <functional>
 
 class QAbstractButton;
 class QAbstractSlider;
 class QButtonGroup;
 class QKeyEvent;
-class QMouseEvent;
+class QToolButton;
 class QWidget;
 
 namespace plat {
 
-// Calls handler(position, action) on every user action on the bar (arrow,
-// page, drag, wheel, key): position is the bar's sliderPosition(), the place
-// the action moves it to. Programmatic changes do not call it. The
-// connection ends with context.
-QMetaObject::Connection onUserScroll(QAbstractSlider* bar, QObject* context,
-                                     std::function<void(int position, int action)> handler);
+// A scroll bar with the design's scroll event. onScroll(position, end) is
+// called
+// - for every user action that moves the thumb (arrow or track click and
+//   its auto-repeat, each step of a drag, a key, the wheel, the bar's own
+//   context menu), with the position the action proposes, end false;
+// - at the end of each scroll, end true, with the bar's position: after the
+//   mouse button that started it is released (the bar has already stopped
+//   repeating), after the key is released (not on auto-repeat), after each
+//   wheel event and each context-menu action.
+// The handler may change position: the bar then goes there instead (the
+// design's var ScrollPos), so putting back value() makes the event move
+// nothing. When a handler held the thumb back during a drag, the release
+// reports the thumb's last proposed position once more before the end, so
+// the bar ends where the user let go. Nothing the program does calls it:
+// setValue, setRange and setBarPosition are no scrolls.
+class ScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit ScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+    std::function<void(int& position, bool end)> onScroll;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+#ifndef QT_NO_CONTEXTMENU
+    void contextMenuEvent(QContextMenuEvent* event) override;
+#endif
+
+private:
+    void action(int action);
+    void report(int position, bool end);
+    void endScroll();
+
+    int actions_ = 0;          // user actions so far, to tell whether an event scrolled
+    bool applying_ = false;    // the bar is being moved to a handler's position
+    bool mouseScroll_ = false; // a press on the bar started a scroll
+    int scrollKey_ = 0;        // the key whose press scrolled, until released
+    int dragProposal_ = 0;     // the last position a drag step proposed
+};
+
 // Moves the bar without emitting any signal (value and slider position).
 void setBarPosition(QAbstractSlider* bar, int position);
 
-// A combo box that reports the closing of its drop-down list.
+// A combo box that reports the opening and the closing of its drop-down list.
 class CloseUpComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -46,6 +96,8 @@ public:
     void hidePopup() override;
 
 signals:
+    // The list is about to open (a handler may still change the entries).
+    void dropDown();
     // The list closed; currentIndex() is the choice (unchanged when the user
     // picked the same entry or none).
     void closeUp();
@@ -53,6 +105,79 @@ signals:
 private:
     bool open_ = false;
 };
+
+// An up-down control: two arrow buttons above each other. A press on an
+// arrow steps the position by one towards the arrow (the upper one up) and
+// repeats while the button is held (pausing while the pointer is off it);
+// the position stays within minimum..maximum (no wrap). clicked() comes
+// after every step, also at a limit where the position stays; released()
+// when a mouse button pressed on the control is let go, after the last step.
+// setPosition and setRange emit nothing.
+class UpDown : public QWidget {
+    Q_OBJECT
+public:
+    enum Button { Next, Prev }; // the upper (up) and the lower (down) arrow
+
+    explicit UpDown(QWidget* parent = nullptr);
+    void setRange(int minimum, int maximum);
+    int minimum() const { return min_; }
+    int maximum() const { return max_; }
+    // Clamped to the range.
+    void setPosition(int position);
+    int position() const { return position_; }
+    QToolButton* button(Button which) const { return which == Next ? up_ : down_; }
+
+signals:
+    void clicked(plat::UpDown::Button button);
+    void released();
+
+private:
+    void step();
+
+    QToolButton* up_;
+    QToolButton* down_;
+    QTimer repeat_;
+    Button held_ = Next; // the arrow being held while repeat_ runs
+    int min_ = 0;
+    int max_ = 100;
+    int position_ = 0;
+};
+
+// A mouse release as the design's OnMouseUp sees it: the button let go, the
+// point in the control's coordinates and whether it lies on the control,
+// edges included (0 <= x <= width, 0 <= y <= height).
+struct MouseUp {
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::KeyboardModifiers modifiers;
+    QPoint pos;
+    bool inside = false;
+};
+bool insideInclusive(const QWidget* control, QPoint pos);
+
+// A button that calls onMouseUp after it has handled a release (a left click
+// has checked or toggled it by then), for every mouse button, wherever the
+// pointer was let go: the release goes to the button the press was on.
+template <class Button>
+class MouseUpButton : public Button {
+public:
+    using Button::Button;
+    std::function<void(const MouseUp&)> onMouseUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        Button::mouseReleaseEvent(event);
+        if (!onMouseUp) return;
+        const QPoint pos = event->position().toPoint();
+        onMouseUp(MouseUp{event->button(), event->modifiers(), pos, insideInclusive(this, pos)});
+    }
+};
+using RadioButton = MouseUpButton<QRadioButton>;
+using CheckBox = MouseUpButton<QCheckBox>;
+
+// The design's Visible of a control: set unless the control itself is
+// hidden; a control on a form that is not shown is still Visible.
+bool visible(const QWidget* control);
 
 // Unchecks every button of an exclusive group (Qt alone never leaves an
 // exclusive group without a checked button). Emits nothing.

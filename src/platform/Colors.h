@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <cstdint>
 
+class QWidget;
+
 namespace plat {
 
 // System colour indexes the design uses.
@@ -42,5 +44,24 @@ QColor colorFromTColor(int32_t value, const QPalette& palette);
 
 // The stored value of an RGB colour (alpha ignored).
 int32_t tColorFromColor(const QColor& color);
+
+// The text colour that reads on a fill colour: clWhite when
+// Round(0.299 R + 0.587 G + 0.114 B) <= 128 (halves to even), else clBlack;
+// a system colour is first resolved through the application palette.
+int32_t ContrastTextColor(int32_t color);
+
+// A control's Color. An edit, a spin box, a list or a memo takes it as the
+// background of its text (Base); any other control fills its background
+// with it (Window, autoFillBackground), and its children that do not fill
+// their own show it through, as controls on a panel do. The stored value is
+// kept, so controlColor gives back a system colour as such; it is
+// clWindow (text controls) or clBtnFace (others) until set.
+void setControlColor(QWidget* control, int32_t color);
+int32_t controlColor(const QWidget* control);
+
+// A control's Font.Color: the colour of its text (labels, check boxes,
+// radio buttons, buttons, edits). clWindowText until set.
+void setFontColor(QWidget* control, int32_t color);
+int32_t fontColor(const QWidget* control);
 
 } // namespace plat

@@ -1,6 +1,10 @@
+#include "PtyPeer.h"
 #include "platform/Adapters.h"
 
 #include <QApplication>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolButton>
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,6 +14,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace plat;
 
@@ -23,47 +28,215 @@ void sendKey(QWidget* w, int key)
 }
 } // namespace
 
-TEST(Adapters, ScrollBarReportsUserActionsOnly)
-{
-    QScrollBar bar(Qt::Horizontal);
-    bar.setRange(0, 100);
-    bar.setPageStep(10);
-    std::vector<std::pair<int, int>> seen;
+// A bar with a window around it, its events and where its parts are.
+class ScrollBarTest : public ::testing::Test {
+protected:
+    struct Bar : ScrollBar {
+        using ScrollBar::ScrollBar;
+        QRect partRect(QStyle::SubControl part) const
+        {
+            QStyleOptionSlider opt;
+            initStyleOption(&opt);
+            return style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, this);
+        }
+        bool repeating() const { return repeatAction() != SliderNoAction; }
+    };
+    struct Event {
+        int position;
+        bool end;
+        friend bool operator==(const Event&, const Event&) = default;
+        friend std::ostream& operator<<(std::ostream& os, const Event& e)
+        {
+            return os << (e.end ? "end " : "move ") << e.position;
+        }
+    };
+
+    void SetUp() override
+    {
+        bar = new Bar(Qt::Horizontal, &window);
+        bar->setGeometry(0, 0, 300, 20);
+        bar->setRange(0, 100);
+        bar->setPageStep(10);
+        bar->setValue(50);
+        window.resize(300, 20);
+        window.show();
+        bar->onScroll = [this](int& pos, bool end) { events.push_back({pos, end}); };
+        QObject::connect(bar, &QScrollBar::valueChanged, [this] { ++valueChanges; });
+    }
+
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held)
+    {
+        QMouseEvent e(type, at, bar->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(bar, &e);
+    }
+    void press(QPoint at) { mouse(QEvent::MouseButtonPress, at, Qt::LeftButton); }
+    void moveTo(QPoint at) { mouse(QEvent::MouseMove, at, Qt::LeftButton); }
+    void release(QPoint at) { mouse(QEvent::MouseButtonRelease, at, Qt::NoButton); }
+    void key(QEvent::Type type, int k, bool autoRepeat = false)
+    {
+        QKeyEvent e(type, k, Qt::NoModifier, QString(), autoRepeat);
+        QApplication::sendEvent(bar, &e);
+    }
+    void wheel(int delta)
+    {
+        const QPointF at(150, 10);
+        QWheelEvent e(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &e);
+    }
+    QPoint thumbCentre() const { return bar->partRect(QStyle::SC_ScrollBarSlider).center(); }
+
+    QWidget window;
+    Bar* bar = nullptr;
+    std::vector<Event> events;
     int valueChanges = 0;
-    QObject::connect(&bar, &QScrollBar::valueChanged, [&] { ++valueChanges; });
-    std::vector<int> valueInHandler;
-    onUserScroll(&bar, &bar, [&](int pos, int action) {
-        seen.emplace_back(pos, action);
-        valueInHandler.push_back(bar.value());
-    });
+};
 
-    setBarPosition(&bar, 40); // the program: no handler, no signal
-    EXPECT_EQ(bar.value(), 40);
-    EXPECT_EQ(bar.sliderPosition(), 40);
-    EXPECT_TRUE(seen.empty());
+TEST_F(ScrollBarTest, ProgramChangesAreNoScrolls)
+{
+    setBarPosition(bar, 40);
+    EXPECT_EQ(bar->value(), 40);
+    EXPECT_EQ(bar->sliderPosition(), 40);
     EXPECT_EQ(valueChanges, 0);
-    setBarPosition(&bar, 500); // clamped to the range
-    EXPECT_EQ(bar.value(), 100);
-    setBarPosition(&bar, 0);
+    setBarPosition(bar, 500); // clamped to the range
+    EXPECT_EQ(bar->value(), 100);
+    bar->setValue(20); // the change event only
+    bar->setRange(30, 60);
+    EXPECT_EQ(valueChanges, 1 + 1);
+    EXPECT_TRUE(events.empty());
+}
 
-    bar.triggerAction(QAbstractSlider::SliderSingleStepAdd); // arrow
-    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);   // page
-    sendKey(&bar, Qt::Key_End);                              // keyboard
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], std::make_pair(1, int(QAbstractSlider::SliderSingleStepAdd)));
-    EXPECT_EQ(seen[1], std::make_pair(11, int(QAbstractSlider::SliderPageStepAdd)));
-    EXPECT_EQ(seen[2], std::make_pair(100, int(QAbstractSlider::SliderToMaximum)));
-    // The value follows only after the handler: the position is what counts.
-    EXPECT_EQ(valueInHandler, (std::vector<int>{0, 1, 11}));
-    EXPECT_EQ(bar.value(), 100);
+TEST_F(ScrollBarTest, ArrowClickStepsThenEndsOnRelease)
+{
+    const QPoint arrow = bar->partRect(QStyle::SC_ScrollBarAddLine).center();
+    std::vector<int> valueInHandler;
+    bar->onScroll = [&](int& pos, bool end) {
+        events.push_back({pos, end});
+        valueInHandler.push_back(bar->value());
+    };
+    press(arrow);
+    // The handler sees the proposed position before the value follows it.
+    ASSERT_EQ(events, (std::vector<Event>{{51, false}}));
+    EXPECT_EQ(valueInHandler, std::vector<int>{50});
+    EXPECT_EQ(bar->value(), 51);
+    release(arrow);
+    EXPECT_EQ(events, (std::vector<Event>{{51, false}, {51, true}}));
 
-    // Dragging: every move of the thumb is reported with its position.
-    seen.clear();
-    bar.setSliderDown(true);
-    bar.setSliderPosition(37);
-    bar.setSliderDown(false);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), std::make_pair(37, int(QAbstractSlider::SliderMove)));
+    // The track steps a page.
+    events.clear();
+    const QPoint track = bar->partRect(QStyle::SC_ScrollBarAddPage).center();
+    press(track);
+    release(track);
+    EXPECT_EQ(events, (std::vector<Event>{{61, false}, {61, true}}));
+}
+
+TEST_F(ScrollBarTest, HeldArrowRepeatsAndNothingMovesAfterTheEnd)
+{
+    const QPoint arrow = bar->partRect(QStyle::SC_ScrollBarSubLine).center();
+    bool repeatingAtEnd = true;
+    bar->onScroll = [&](int& pos, bool end) {
+        events.push_back({pos, end});
+        // An end handler that talks to the board serves the event queue: the
+        // bar must have stopped repeating by then.
+        if (end) repeatingAtEnd = bar->repeating();
+    };
+    press(arrow);
+    ASSERT_TRUE(pumpUntil([&] { return events.size() >= 3; }, 10000));
+    release(arrow);
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events.back(), (Event{bar->value(), true}));
+    EXPECT_FALSE(repeatingAtEnd);
+    for (size_t i = 0; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i], (Event{49 - int(i), false}));
+    }
+}
+
+TEST_F(ScrollBarTest, DragReportsEveryStepAndEndsOnRelease)
+{
+    const QPoint from = thumbCentre();
+    press(from);
+    EXPECT_TRUE(events.empty()); // the thumb only went down
+    moveTo(from + QPoint(30, 0));
+    moveTo(from + QPoint(60, 0));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_GT(events[0].position, 50);
+    EXPECT_GT(events[1].position, events[0].position);
+    EXPECT_FALSE(events[1].end);
+    const int dropped = events[1].position;
+    release(from + QPoint(60, 0));
+    EXPECT_EQ(events.back(), (Event{dropped, true}));
+    EXPECT_EQ(events.size(), 3u);
+    EXPECT_EQ(bar->value(), dropped);
+    EXPECT_FALSE(bar->isSliderDown());
+}
+
+TEST_F(ScrollBarTest, HandlerCanPutTheBarBack)
+{
+    // The pose editor's guard: while busy, an event moves nothing.
+    bool busy = true;
+    bar->onScroll = [&](int& pos, bool end) {
+        events.push_back({pos, end});
+        if (busy) pos = bar->value();
+    };
+    key(QEvent::KeyPress, Qt::Key_Right);
+    key(QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(bar->sliderPosition(), 50);
+    EXPECT_EQ(valueChanges, 0);
+
+    // A drag held back while busy: the release brings the thumb's last
+    // position once more, then the end.
+    events.clear();
+    const QPoint from = thumbCentre();
+    press(from);
+    moveTo(from + QPoint(40, 0));
+    ASSERT_EQ(events.size(), 1u);
+    const int proposed = events[0].position;
+    EXPECT_EQ(bar->value(), 50);
+    busy = false;
+    release(from + QPoint(40, 0));
+    EXPECT_EQ(events, (std::vector<Event>{{proposed, false}, {proposed, false}, {proposed, true}}));
+    EXPECT_EQ(bar->value(), proposed);
+}
+
+TEST_F(ScrollBarTest, KeyEndsOnReleaseNotOnAutoRepeat)
+{
+    // The keys reach the bar: it takes the focus as a tab stop.
+    EXPECT_EQ(bar->focusPolicy(), Qt::StrongFocus);
+    key(QEvent::KeyPress, Qt::Key_Right);
+    key(QEvent::KeyRelease, Qt::Key_Right, true); // auto-repeat pair
+    key(QEvent::KeyPress, Qt::Key_Right, true);
+    EXPECT_EQ(events, (std::vector<Event>{{51, false}, {52, false}}));
+    key(QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_EQ(events.back(), (Event{52, true}));
+    EXPECT_EQ(events.size(), 3u);
+
+    // End goes to the maximum; a key the bar does not use is no scroll.
+    events.clear();
+    key(QEvent::KeyPress, Qt::Key_End);
+    key(QEvent::KeyRelease, Qt::Key_End);
+    key(QEvent::KeyPress, Qt::Key_A);
+    key(QEvent::KeyRelease, Qt::Key_A);
+    key(QEvent::KeyPress, Qt::Key_Left); // the arrows go their own way
+    key(QEvent::KeyRelease, Qt::Key_Left);
+    EXPECT_EQ(events, (std::vector<Event>{{100, false}, {100, true}, {99, false}, {99, true}}));
+}
+
+TEST_F(ScrollBarTest, EachWheelNotchEnds)
+{
+    wheel(-120);
+    wheel(-120);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].position, events[1].position);
+    EXPECT_EQ(events[2].position, events[3].position);
+    EXPECT_FALSE(events[0].end);
+    EXPECT_TRUE(events[1].end);
+    EXPECT_GT(events[2].position, events[0].position);
+    EXPECT_TRUE(events[3].end);
+    // A fraction of a notch that moves nothing is no scroll.
+    events.clear();
+    wheel(-30);
+    EXPECT_TRUE(events.empty());
 }
 
 TEST(Adapters, ComboCloseUpComesAfterTheChoiceEvenWhenUnchanged)
@@ -97,6 +270,32 @@ TEST(Adapters, ComboCloseUpComesAfterTheChoiceEvenWhenUnchanged)
     combo->hidePopup();
     QCoreApplication::processEvents();
     EXPECT_EQ(closeUps.size(), 2u);
+}
+
+TEST(Adapters, ComboDropDownComesBeforeTheListOpens)
+{
+    QWidget window;
+    auto* combo = new CloseUpComboBox(&window);
+    combo->addItems({"a"});
+    window.show();
+    QStringList order;
+    // A handler may fill the list: the opened list shows the new entries.
+    QObject::connect(combo, &CloseUpComboBox::dropDown, [&] {
+        order << QStringLiteral("dropDown %1").arg(combo->view()->isVisible() ? "open" : "closed");
+        combo->addItems({"b", "c"});
+    });
+    QObject::connect(combo, &CloseUpComboBox::closeUp, [&] { order << "closeUp"; });
+    combo->showPopup();
+    EXPECT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->view()->model()->rowCount(), 3);
+    combo->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (QStringList{"dropDown closed", "closeUp"}));
+    // Choosing an entry without the list (keys on the closed box) is no drop-down.
+    sendKey(combo, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order.size(), 2);
+    EXPECT_EQ(combo->currentIndex(), 1);
 }
 
 TEST(Adapters, ComboDeletedBeforeTheQueuedCloseUp)
@@ -193,4 +392,173 @@ TEST(Adapters, KeyPreviewSeesEachKeyOnceBeforeTheControl)
     QApplication::sendEvent(edit, &eaten);
     EXPECT_EQ(edit->text(), "b");
     EXPECT_EQ(keys.size(), 5);
+}
+
+namespace {
+void click(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+} // namespace
+
+class UpDownTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        upDown = new UpDown(&window);
+        upDown->setGeometry(0, 0, 17, 30);
+        upDown->setRange(55, 150);
+        upDown->setPosition(60);
+        window.show();
+        QObject::connect(upDown, &UpDown::clicked, [this](UpDown::Button b) {
+            log << QStringLiteral("%1 %2").arg(b == UpDown::Next ? "next" : "prev").arg(upDown->position());
+        });
+        QObject::connect(upDown, &UpDown::released, [this] { log << QStringLiteral("up %1").arg(upDown->position()); });
+    }
+    void press(UpDown::Button b, Qt::MouseButton button = Qt::LeftButton)
+    {
+        click(upDown->button(b), QEvent::MouseButtonPress, QPoint(3, 3), button);
+    }
+    void release(UpDown::Button b, Qt::MouseButton button = Qt::LeftButton)
+    {
+        click(upDown->button(b), QEvent::MouseButtonRelease, QPoint(3, 3), button);
+    }
+
+    QWidget window;
+    UpDown* upDown = nullptr;
+    QStringList log;
+};
+
+TEST_F(UpDownTest, ClickStepsOnPressAndReportsTheRelease)
+{
+    press(UpDown::Next);
+    EXPECT_EQ(log, QStringList{"next 61"});
+    release(UpDown::Next);
+    press(UpDown::Prev);
+    release(UpDown::Prev);
+    EXPECT_EQ(log, (QStringList{"next 61", "up 61", "prev 60", "up 60"}));
+    // A right click steps nothing but is a release all the same.
+    log.clear();
+    press(UpDown::Next, Qt::RightButton);
+    release(UpDown::Next, Qt::RightButton);
+    EXPECT_EQ(log, QStringList{"up 60"});
+}
+
+TEST_F(UpDownTest, StaysWithinItsRangeAndTheProgramEmitsNothing)
+{
+    upDown->setPosition(500);
+    EXPECT_EQ(upDown->position(), 150);
+    upDown->setPosition(-3);
+    EXPECT_EQ(upDown->position(), 55);
+    EXPECT_TRUE(log.isEmpty());
+    press(UpDown::Prev);
+    release(UpDown::Prev);
+    upDown->setPosition(150);
+    press(UpDown::Next);
+    release(UpDown::Next);
+    // Each click counts, also at a limit where the position stays.
+    EXPECT_EQ(log, (QStringList{"prev 55", "up 55", "next 150", "up 150"}));
+    upDown->setRange(0, 10);
+    EXPECT_EQ(upDown->position(), 10);
+}
+
+TEST_F(UpDownTest, HeldArrowRepeatsUntilReleased)
+{
+    press(UpDown::Next);
+    ASSERT_TRUE(pumpUntil([&] { return log.size() >= 4; }, 10000));
+    release(UpDown::Next);
+    const QStringList atRelease = log;
+    EXPECT_EQ(atRelease.last(), QStringLiteral("up %1").arg(upDown->position()));
+    for (int i = 0; i + 1 < atRelease.size(); ++i) EXPECT_EQ(atRelease[i], QStringLiteral("next %1").arg(61 + i));
+    // Nothing steps after the release. The marker is due after several
+    // repeat intervals; overdue timers fire in the order they were due, so a
+    // repeat still running would come first however late the loop wakes.
+    bool markerFired = false;
+    QTimer::singleShot(300, [&] { markerFired = true; });
+    ASSERT_TRUE(pumpUntil([&] { return markerFired; }, 10000));
+    EXPECT_EQ(log, atRelease);
+}
+
+TEST(Adapters, ButtonMouseUpComesAfterTheClickWithAnInclusiveHitTest)
+{
+    QWidget panel;
+    auto* radio = new RadioButton(&panel);
+    auto* box = new CheckBox(&panel);
+    radio->setGeometry(0, 0, 65, 17);
+    box->setGeometry(0, 20, 65, 17);
+    panel.show();
+    struct Seen { bool checked; MouseUp up; };
+    std::vector<Seen> radioUps, boxUps;
+    radio->onMouseUp = [&](const MouseUp& u) { radioUps.push_back({radio->isChecked(), u}); };
+    box->onMouseUp = [&](const MouseUp& u) { boxUps.push_back({box->isChecked(), u}); };
+
+    // The left click has checked the radio and toggled the box by the time
+    // the handler runs.
+    click(radio, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    click(radio, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton);
+    click(box, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    click(box, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton);
+    ASSERT_EQ(radioUps.size(), 1u);
+    EXPECT_TRUE(radioUps[0].checked);
+    EXPECT_TRUE(radioUps[0].up.inside);
+    EXPECT_EQ(radioUps[0].up.button, Qt::LeftButton);
+    ASSERT_EQ(boxUps.size(), 1u);
+    EXPECT_TRUE(boxUps[0].checked);
+
+    // A right button is reported too, and checks nothing.
+    radio->setChecked(false);
+    click(radio, QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton);
+    click(radio, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::RightButton);
+    ASSERT_EQ(radioUps.size(), 2u);
+    EXPECT_FALSE(radioUps[1].checked);
+    EXPECT_EQ(radioUps[1].up.button, Qt::RightButton);
+    EXPECT_TRUE(radioUps[1].up.inside);
+}
+
+TEST(Adapters, InsideInclusiveCountsTheFarEdges)
+{
+    QWidget w;
+    w.resize(65, 17);
+    struct Case { QPoint p; bool inside; };
+    for (const Case& c : {Case{{0, 0}, true}, Case{{65, 17}, true}, Case{{66, 5}, false}, Case{{5, 18}, false},
+                          Case{{-1, 5}, false}, Case{{5, -1}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.p.x() << "," << c.p.y());
+        EXPECT_EQ(insideInclusive(&w, c.p), c.inside);
+    }
+}
+
+TEST(Adapters, ReleaseOutsideTheRadioIsReportedAsOutside)
+{
+    QWidget panel;
+    auto* radio = new RadioButton(&panel);
+    radio->setGeometry(0, 0, 65, 17);
+    panel.show();
+    std::vector<MouseUp> ups;
+    radio->onMouseUp = [&](const MouseUp& u) { ups.push_back(u); };
+    click(radio, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    click(radio, QEvent::MouseButtonRelease, QPoint(90, 5), Qt::LeftButton);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_FALSE(ups[0].inside);
+    EXPECT_EQ(ups[0].pos, QPoint(90, 5));
+    EXPECT_FALSE(radio->isChecked());
+}
+
+TEST(Adapters, VisibleMeansNotHiddenItself)
+{
+    QWidget form; // never shown
+    auto* panel = new QWidget(&form);
+    auto* label = new QWidget(panel);
+    EXPECT_TRUE(visible(panel));
+    EXPECT_TRUE(visible(label));
+    EXPECT_FALSE(label->isVisible()); // what Qt's own test would say
+    panel->hide();
+    EXPECT_FALSE(visible(panel));
+    EXPECT_TRUE(visible(label));
+    label->setVisible(false);
+    EXPECT_FALSE(visible(label));
+    form.show();
+    panel->show();
+    EXPECT_FALSE(visible(label));
 }
