@@ -4,15 +4,9 @@
 
 // ---- hooks -----------------------------------------------------------------
 
-QSize ChartHooks::CanvasSize() const
-{
-    return canvasSize ? canvasSize() : QSize(DefaultCanvasWidth, DefaultCanvasHeight);
-}
+QSize ChartHooks::CanvasSize() const { return canvasSize.callOr(QSize(DefaultCanvasWidth, DefaultCanvasHeight)); }
 
-void ChartHooks::SetCanvasSize(QSize size) const
-{
-    if (setCanvasSize) setCanvasSize(size);
-}
+void ChartHooks::SetCanvasSize(QSize size) const { setCanvasSize(size); }
 
 QSize ChartHooks::ClientSize() const
 {
@@ -21,45 +15,21 @@ QSize ChartHooks::ClientSize() const
     return QSize(canvas.width() + 4, canvas.height() + 4);
 }
 
-void ChartHooks::SetClientSize(QSize size) const
-{
-    if (setClientSize) setClientSize(size);
-}
+void ChartHooks::SetClientSize(QSize size) const { setClientSize(size); }
 
-void ChartHooks::Redraw() const
-{
-    if (redraw) redraw();
-}
+void ChartHooks::Redraw() const { redraw(); }
 
-void ChartHooks::SetCanvasCaption(const QString& caption) const
-{
-    if (setCanvasCaption) setCanvasCaption(caption);
-}
+void ChartHooks::SetCanvasCaption(const QString& caption) const { setCanvasCaption(caption); }
 
-void ChartHooks::SetToolMode(int mode) const
-{
-    if (setToolMode) setToolMode(mode);
-}
+void ChartHooks::SetToolMode(int mode) const { setToolMode(mode); }
 
-QPoint ChartHooks::PressPoint() const
-{
-    return pressPoint ? pressPoint() : QPoint(0, 0);
-}
+QPoint ChartHooks::PressPoint() const { return pressPoint.callOr(QPoint(0, 0)); }
 
-QPoint ChartHooks::MousePoint() const
-{
-    return mousePoint ? mousePoint() : QPoint(0, 0);
-}
+QPoint ChartHooks::MousePoint() const { return mousePoint.callOr(QPoint(0, 0)); }
 
-void ChartHooks::ShowStatus(const QString& text) const
-{
-    if (showStatus) showStatus(text);
-}
+void ChartHooks::ShowStatus(const QString& text) const { showStatus(text); }
 
-QWidget* ChartHooks::DialogOwner() const
-{
-    return dialogOwner ? dialogOwner() : nullptr;
-}
+QWidget* ChartHooks::DialogOwner() const { return dialogOwner(); }
 
 // ---- document --------------------------------------------------------------
 

@@ -10,12 +10,13 @@
 // through ChartHooks, which the main window fills in; every hook is safe to
 // call while unset.
 
+#include "platform/Hook.h"
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class QWidget;
@@ -84,8 +85,8 @@ inline const QString DefaultDataName = QStringLiteral("無題");
 constexpr int DefaultDataCtrl = 65535;
 
 // What the document and its file routines need of the main window. The main
-// window assigns the std::function members; each call-through below works
-// while its member is unset (the defaults in brackets):
+// window assigns the hooks; each call-through below works while its hook is
+// unset (the defaults in brackets):
 //   canvasSize      the size of the canvas Image1          [640 x 480]
 //   setCanvasSize   resize Image1 and its bitmap            [nothing]
 //   clientSize      the main window's client area           [canvas + 4]
@@ -100,17 +101,17 @@ constexpr int DefaultDataCtrl = 65535;
 //   showStatus      the status line                         [nothing]
 //   dialogOwner     the owner of file dialogs               [null]
 struct ChartHooks {
-    std::function<QSize()> canvasSize;
-    std::function<void(QSize)> setCanvasSize;
-    std::function<QSize()> clientSize;
-    std::function<void(QSize)> setClientSize;
-    std::function<void()> redraw;
-    std::function<void(const QString&)> setCanvasCaption;
-    std::function<void(int)> setToolMode;
-    std::function<QPoint()> pressPoint;
-    std::function<QPoint()> mousePoint;
-    std::function<void(const QString&)> showStatus;
-    std::function<QWidget*()> dialogOwner;
+    plat::Hook<QSize()> canvasSize;
+    plat::Hook<void(QSize)> setCanvasSize;
+    plat::Hook<QSize()> clientSize;
+    plat::Hook<void(QSize)> setClientSize;
+    plat::Hook<void()> redraw;
+    plat::Hook<void(const QString&)> setCanvasCaption;
+    plat::Hook<void(int)> setToolMode;
+    plat::Hook<QPoint()> pressPoint;
+    plat::Hook<QPoint()> mousePoint;
+    plat::Hook<void(const QString&)> showStatus;
+    plat::Hook<QWidget*()> dialogOwner;
 
     QSize CanvasSize() const;
     void SetCanvasSize(QSize size) const;

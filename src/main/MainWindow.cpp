@@ -398,15 +398,11 @@ void TVelmora3::SetSheetCaption(const QString& caption)
 
 QString TVelmora3::SheetCaption() const { return PageControl1->tabText(0); }
 
-void TVelmora3::BoardCommandStarted() { ++commandDepth_; }
-
-void TVelmora3::BoardCommandEnded()
+void TVelmora3::closeIfPending()
 {
-    if (commandDepth_ > 0) --commandDepth_;
-    if (!BoardCommandRunning() && closePending_) {
-        closePending_ = false;
-        QTimer::singleShot(0, this, [this] { close(); });
-    }
+    if (!closePending_ || BoardCommandRunning()) return;
+    closePending_ = false;
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TVelmora3::SetCommPortIndex(int index)
@@ -429,11 +425,7 @@ void TVelmora3::connectFlows()
     Flows = std::make_unique<TBoardFlows>(Chart, Compiler);
     Flows->Scenario.TextWidth = [this](const QString& text) { return fontMetrics().horizontalAdvance(text); };
     Flows->Hooks.BusyChanged = [this](bool running) {
-        if (running) {
-            BoardCommandStarted();
-        } else {
-            BoardCommandEnded();
-        }
+        if (!running) closeIfPending();
     };
     TBoardFlows* f = Flows.get();
     const std::pair<QToolButton*, void (TBoardFlows::*)()> buttons[] = {
@@ -520,15 +512,9 @@ void TVelmora3::connectProtocol()
     cmd::CmdHooks& h = cmd::hooks();
     h = cmd::CmdHooks{};
     h.CommX1 = CommX1.get();
-    h.setCaption = [this](const QString& caption) {
-        setWindowTitle(caption);
-        // The busy caption marks a command that waits for the board; the
-        // title alone its end.
-        if (caption.endsWith(cmd::BusySuffix)) {
-            BoardCommandStarted();
-        } else {
-            BoardCommandEnded();
-        }
+    h.setCaption = [this](const QString& caption) { setWindowTitle(caption); };
+    h.busyChanged = [this](bool busy) {
+        if (!busy) closeIfPending();
     };
     h.showStatus = [this](const QString& text) { ShowStatus(text); };
     h.setStatusPanel1 = [this](const QString& text) { SetStatusPanel(1, text); };
@@ -680,7 +666,10 @@ void TVelmora3::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
 }
 
-bool TVelmora3::BoardCommandRunning() const { return commandDepth_ > 0 || cmd::TransactBusy(); }
+bool TVelmora3::BoardCommandRunning() const
+{
+    return cmd::CommandBusy() || cmd::TransactBusy() || FlowBusy();
+}
 
 bool TVelmora3::eventFilter(QObject* watched, QEvent* event)
 {

@@ -118,9 +118,8 @@ public:
     // The caption of the canvas tab ("EDIT " + the data name).
     void SetSheetCaption(const QString& caption);
     QString SheetCaption() const;
-    // While true, a close request waits until BoardCommandEnded.
-    void BoardCommandStarted();
-    void BoardCommandEnded();
+    // A board command or a board flow runs: a close request waits for its
+    // end.
     bool BoardCommandRunning() const;
 
     // ---- Canvas editor ----
@@ -243,6 +242,9 @@ private:
     // Closing: the question and the shutdown order; false keeps the window.
     bool FormClose();
     void backToSelect();
+    // Closes the window when a close request waited for a board command or
+    // flow that has now ended.
+    void closeIfPending();
     // Double-click on empty canvas: the data dialog for the chart itself.
     void DataDialogForChart();
     // Double-click on an item: the editor of its type, shown modeless.
@@ -260,7 +262,6 @@ private:
     QColor lastDialogColor_ = Qt::white;
     bool closePending_ = false;
     bool closing_ = false;
-    int commandDepth_ = 0;
     // The hit fields were set by the select press just before: only then
     // does a double-click act on them.
     bool pressHitValid_ = false;

@@ -10,6 +10,7 @@
 #include "chart/DataDlg.h"
 #include "chart/TableDlg.h"
 #include "platform/Adapters.h"
+#include "protocol/Cmd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -200,12 +201,12 @@ TEST_F(Closing, CloseDuringBoardCommandWaitsForItsEnd)
     w->show();
     int closed = 0;
     QObject::connect(w, &TVelmora3::closed, [&] { ++closed; });
-    w->BoardCommandStarted();
+    auto command = std::make_unique<cmd::BusyCaption>();
     w->close();  // no question yet: a command is running
     EXPECT_TRUE(w->isVisible());
     DialogScript script;
     script.expectMessage("確認", plat::mb::IdYes);
-    w->BoardCommandEnded();
+    command.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(w->isVisible());
