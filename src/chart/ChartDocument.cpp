@@ -72,6 +72,7 @@ void TChartDocument::SetDataName(const QString& name)
 
 void TChartDocument::ClearChart()
 {
+    BumpGeneration();
     Start = -1;
     Items.clear();
     Links.clear();
@@ -110,6 +111,7 @@ int32_t TChartDocument::AppendItems(int32_t Count)
     zero.Width = zero.Height = 0;
     zero.Color = 0;
     zero.Speed = 0;
+    BumpGeneration();
     return appendZeroed(Items, Count, zero);
 }
 
@@ -261,6 +263,7 @@ void TChartDocument::DeleteSelectedItems()
             link.Final = renumber(link.Final);
         }
     }
+    if (size_t(k) != Items.size()) BumpGeneration();
     Items.resize(size_t(k));
     for (TChartItem& item : Items) item.Selected = false;
 }

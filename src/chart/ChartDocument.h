@@ -165,6 +165,14 @@ public:
 
     ChartHooks Hooks;
 
+    // Counts the changes that replace the items or may renumber them
+    // (ClearChart, AppendItems and so every paste, file or board load,
+    // DeleteSelectedItems) and the hides of the item editors
+    // (BumpGeneration). An item editor stores into its item only while the
+    // count is the one it was opened with.
+    uint64_t Generation() const { return generation_; }
+    void BumpGeneration() { ++generation_; }
+
     // DataName := name; the canvas tab caption becomes "EDIT " + name.
     void SetDataName(const QString& name);
 
@@ -205,6 +213,9 @@ public:
     // by a later selected item that lies both further left and higher up.
     // False when nothing is selected. Shared by the item file writer.
     bool SelectionAnchor(QPoint& anchor) const;
+
+private:
+    uint64_t generation_ = 0;
 };
 
 // The chart kind an item type belongs to.
