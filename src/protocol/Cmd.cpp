@@ -31,8 +31,6 @@ void status(const QString& text)
 
 } // namespace
 
-unsigned PortGeneration() { return g_portGeneration; }
-
 bool TransactBusy() { return g_inTransact; }
 
 void Transact(QByteArray& Request, int ReplyLen, QByteArray& Reply)

@@ -181,8 +181,4 @@ bool ReadBoardInfo(QByteArray& Info);
 // the status line. Never raises; sends nothing to the board.
 void OpenBoardPort();
 
-// Counts port openings and closings by OpenBoardPort: an exchange that
-// waits notices a change and ends with failure.
-unsigned PortGeneration();
-
 } // namespace cmd
