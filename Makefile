@@ -27,7 +27,7 @@ build-release: deps
 	cmake --build build/release -j $(JOBS)
 
 run: build-release
-	./build/release/src/main/velmora3
+	./build/release/src/program/velmora3
 
 build-asan: deps
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLM_SANITIZE=address,undefined

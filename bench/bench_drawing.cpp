@@ -3,7 +3,6 @@
 // render into a fresh canvas image, and the same through the main window.
 
 #include "main/ChartDrawing.h"
-#include "main/ProgramForms.h"
 #include "main/MainWindow.h"
 
 #include <QApplication>
@@ -53,8 +52,8 @@ void BM_RedrawChartInWindow255(benchmark::State& state)
 {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    TProgramForms forms;
-    TVelmora3* w = forms.mainWindow();
+    TVelmora3 window;
+    TVelmora3* w = &window;
     w->SetCanvasSize(1140, 780);
     buildChart(w->Chart);
     for (auto _ : state) w->RedrawChart();

@@ -4,15 +4,9 @@
 
 // ---- hooks -----------------------------------------------------------------
 
-QSize ChartHooks::CanvasSize() const
-{
-    return canvasSize ? canvasSize() : QSize(DefaultCanvasWidth, DefaultCanvasHeight);
-}
+QSize ChartHooks::CanvasSize() const { return canvasSize.callOr(QSize(DefaultCanvasWidth, DefaultCanvasHeight)); }
 
-void ChartHooks::SetCanvasSize(QSize size) const
-{
-    if (setCanvasSize) setCanvasSize(size);
-}
+void ChartHooks::SetCanvasSize(QSize size) const { setCanvasSize(size); }
 
 QSize ChartHooks::ClientSize() const
 {
@@ -21,45 +15,21 @@ QSize ChartHooks::ClientSize() const
     return QSize(canvas.width() + 4, canvas.height() + 4);
 }
 
-void ChartHooks::SetClientSize(QSize size) const
-{
-    if (setClientSize) setClientSize(size);
-}
+void ChartHooks::SetClientSize(QSize size) const { setClientSize(size); }
 
-void ChartHooks::Redraw() const
-{
-    if (redraw) redraw();
-}
+void ChartHooks::Redraw() const { redraw(); }
 
-void ChartHooks::SetCanvasCaption(const QString& caption) const
-{
-    if (setCanvasCaption) setCanvasCaption(caption);
-}
+void ChartHooks::SetCanvasCaption(const QString& caption) const { setCanvasCaption(caption); }
 
-void ChartHooks::SetToolMode(int mode) const
-{
-    if (setToolMode) setToolMode(mode);
-}
+void ChartHooks::SetToolMode(int mode) const { setToolMode(mode); }
 
-QPoint ChartHooks::PressPoint() const
-{
-    return pressPoint ? pressPoint() : QPoint(0, 0);
-}
+QPoint ChartHooks::PressPoint() const { return pressPoint.callOr(QPoint(0, 0)); }
 
-QPoint ChartHooks::MousePoint() const
-{
-    return mousePoint ? mousePoint() : QPoint(0, 0);
-}
+QPoint ChartHooks::MousePoint() const { return mousePoint.callOr(QPoint(0, 0)); }
 
-void ChartHooks::ShowStatus(const QString& text) const
-{
-    if (showStatus) showStatus(text);
-}
+void ChartHooks::ShowStatus(const QString& text) const { showStatus(text); }
 
-QWidget* ChartHooks::DialogOwner() const
-{
-    return dialogOwner ? dialogOwner() : nullptr;
-}
+QWidget* ChartHooks::DialogOwner() const { return dialogOwner(); }
 
 // ---- document --------------------------------------------------------------
 
@@ -102,6 +72,7 @@ void TChartDocument::SetDataName(const QString& name)
 
 void TChartDocument::ClearChart()
 {
+    BumpGeneration();
     Start = -1;
     Items.clear();
     Links.clear();
@@ -140,6 +111,7 @@ int32_t TChartDocument::AppendItems(int32_t Count)
     zero.Width = zero.Height = 0;
     zero.Color = 0;
     zero.Speed = 0;
+    BumpGeneration();
     return appendZeroed(Items, Count, zero);
 }
 
@@ -291,6 +263,7 @@ void TChartDocument::DeleteSelectedItems()
             link.Final = renumber(link.Final);
         }
     }
+    if (size_t(k) != Items.size()) BumpGeneration();
     Items.resize(size_t(k));
     for (TChartItem& item : Items) item.Selected = false;
 }

@@ -10,6 +10,7 @@
 // through ChartHooks, which the main window fills in; every hook is safe to
 // call while unset.
 
+#include "platform/Hook.h"
 #include "protocol/BoardRecords.h"
 
 #include <QPoint>
@@ -17,7 +18,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class QWidget;
@@ -86,8 +86,8 @@ inline const QString DefaultDataName = QStringLiteral("無題");
 constexpr int DefaultDataCtrl = cmd::NoControlWord;
 
 // What the document and its file routines need of the main window. The main
-// window assigns the std::function members; each call-through below works
-// while its member is unset (the defaults in brackets):
+// window assigns the hooks; each call-through below works while its hook is
+// unset (the defaults in brackets):
 //   canvasSize      the size of the canvas Image1          [640 x 480]
 //   setCanvasSize   resize Image1 and its bitmap            [nothing]
 //   clientSize      the main window's client area           [canvas + 4]
@@ -102,17 +102,17 @@ constexpr int DefaultDataCtrl = cmd::NoControlWord;
 //   showStatus      the status line                         [nothing]
 //   dialogOwner     the owner of file dialogs               [null]
 struct ChartHooks {
-    std::function<QSize()> canvasSize;
-    std::function<void(QSize)> setCanvasSize;
-    std::function<QSize()> clientSize;
-    std::function<void(QSize)> setClientSize;
-    std::function<void()> redraw;
-    std::function<void(const QString&)> setCanvasCaption;
-    std::function<void(int)> setToolMode;
-    std::function<QPoint()> pressPoint;
-    std::function<QPoint()> mousePoint;
-    std::function<void(const QString&)> showStatus;
-    std::function<QWidget*()> dialogOwner;
+    plat::Hook<QSize()> canvasSize;
+    plat::Hook<void(QSize)> setCanvasSize;
+    plat::Hook<QSize()> clientSize;
+    plat::Hook<void(QSize)> setClientSize;
+    plat::Hook<void()> redraw;
+    plat::Hook<void(const QString&)> setCanvasCaption;
+    plat::Hook<void(int)> setToolMode;
+    plat::Hook<QPoint()> pressPoint;
+    plat::Hook<QPoint()> mousePoint;
+    plat::Hook<void(const QString&)> showStatus;
+    plat::Hook<QWidget*()> dialogOwner;
 
     QSize CanvasSize() const;
     void SetCanvasSize(QSize size) const;
@@ -166,6 +166,14 @@ public:
 
     ChartHooks Hooks;
 
+    // Counts the changes that replace the items or may renumber them
+    // (ClearChart, AppendItems and so every paste, file or board load,
+    // DeleteSelectedItems) and the hides of the item editors
+    // (BumpGeneration). An item editor stores into its item only while the
+    // count is the one it was opened with.
+    uint64_t Generation() const { return generation_; }
+    void BumpGeneration() { ++generation_; }
+
     // DataName := name; the canvas tab caption becomes "EDIT " + name.
     void SetDataName(const QString& name);
 
@@ -206,6 +214,9 @@ public:
     // by a later selected item that lies both further left and higher up.
     // False when nothing is selected. Shared by the item file writer.
     bool SelectionAnchor(QPoint& anchor) const;
+
+private:
+    uint64_t generation_ = 0;
 };
 
 // The chart kind an item type belongs to.

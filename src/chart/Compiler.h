@@ -16,20 +16,20 @@
 
 // What the compiler, the slot transfer and the bulk edits need of the main
 // window beyond the document's own hooks (canvas caption, status line, mouse
-// point, redraw: TChartDocument::Hooks). Every member may stay unset: the
-// call wrappers then do nothing (or give an empty answer), so the chart core
-// runs without any window.
+// point, redraw: TChartDocument::Hooks). Every hook may stay unset: it then
+// does nothing (or gives an empty answer), so the chart core runs without any
+// window.
 struct CompilerHooks {
     // The hex view "Qvd" (tab "LIST"): one row of text per motion line.
-    std::function<void()> QvdClear;
-    std::function<void(const QString& row)> QvdAdd;
+    plat::Hook<void()> QvdClear;
+    plat::Hook<void(const QString& row)> QvdAdd;
     // The listing view "List": per row the caption (row number) followed by
     // the sub-items (name, form, target or hex text, comment).
-    std::function<void()> ListClear;
-    std::function<void(const QStringList& columns)> ListAdd;
+    plat::Hook<void()> ListClear;
+    plat::Hook<void(const QStringList& columns)> ListAdd;
     // The 24 command texts of the channel table dialog in conversion mode,
     // channel 1 first (fewer entries count as empty texts).
-    std::function<QStringList()> ConversionTexts;
+    plat::Hook<QStringList()> ConversionTexts;
 
     void qvdClear() const { if (QvdClear) QvdClear(); }
     void qvdAdd(const QString& row) const { if (QvdAdd) QvdAdd(row); }

@@ -152,7 +152,7 @@ void TTableDlg::MotReadBtnClick()
 
 void TTableDlg::MotDelBtnClick()
 {
-    if (hooks.motDelBtnClick) hooks.motDelBtnClick();
+    hooks.motDelBtnClick();
 }
 
 void TTableDlg::ListViewDblClick()
@@ -174,12 +174,12 @@ void TTableDlg::ListViewDblClick()
 
 void TTableDlg::BeginBusy()
 {
-    if (hooks.setMainEnabled) hooks.setMainEnabled(false);
+    hooks.setMainEnabled(false);
     setEnabled(false);
 }
 
 void TTableDlg::EndBusy()
 {
-    if (hooks.setMainEnabled) hooks.setMainEnabled(true);
+    hooks.setMainEnabled(true);
     setEnabled(true);
 }

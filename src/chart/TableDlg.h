@@ -9,12 +9,12 @@
 // The table is modeless and lives for the whole run. It holds 85 rows from
 // its creation on and never loses one.
 
+#include "platform/Hook.h"
 #include "protocol/BoardRecords.h"
 
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
-#include <functional>
 
 class QTreeWidget;
 class QToolBar;
@@ -32,12 +32,12 @@ public:
 
     explicit TTableDlg(QWidget* parent = nullptr);
 
-    // What the table needs of the main window; each is safe while unset.
+    // What the table needs of the main window; each does nothing while unset.
     struct Hooks {
         // TVelmora3.MotDelBtnClick: the erase flow.
-        std::function<void()> motDelBtnClick;
+        plat::Hook<void()> motDelBtnClick;
         // Enables or disables the main window (BeginBusy / EndBusy).
-        std::function<void(bool enabled)> setMainEnabled;
+        plat::Hook<void(bool enabled)> setMainEnabled;
     } hooks;
 
     // The data dialog that a double-click on a row opens (created after the

@@ -1,13 +1,15 @@
 #include "CompDlg.h"
 
-TCompDlg::TCompDlg(QWidget* parent) : QDialog(parent)
+#include "main/MainWindow.h"
+
+TCompDlg::TCompDlg(QWidget* parent) : TItemEditor(parent)
 {
     setObjectName(QStringLiteral("CompDlg"));
 }
 
-void TCompDlg::ShowItem(int index)
+void TCompDlg::ShowItem(int32_t index) { OpenItem(index); }
+
+void TCompDlg::Connect(TVelmora3& main)
 {
-    ItemIndex = index;
-    show();
-    raise();
+    ConnectEditor(main, main.FormHooks.BranchEditor, [this](int32_t index) { ShowItem(index); });
 }

@@ -1,13 +1,15 @@
 #include "MixDlg.h"
 
-TMixDlg::TMixDlg(QWidget* parent) : QDialog(parent)
+#include "main/MainWindow.h"
+
+TMixDlg::TMixDlg(QWidget* parent) : TItemEditor(parent)
 {
     setObjectName(QStringLiteral("MixDlg"));
 }
 
-void TMixDlg::ShowMix(int index)
+void TMixDlg::ShowMix(int32_t index) { OpenItem(index); }
+
+void TMixDlg::Connect(TVelmora3& main)
 {
-    ItemIndex = index;
-    show();
-    raise();
+    ConnectEditor(main, main.FormHooks.MixingEditor, [this](int32_t index) { ShowMix(index); });
 }

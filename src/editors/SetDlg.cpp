@@ -1,13 +1,15 @@
 #include "SetDlg.h"
 
-TSetDlg::TSetDlg(QWidget* parent) : QDialog(parent)
+#include "main/MainWindow.h"
+
+TSetDlg::TSetDlg(QWidget* parent) : TItemEditor(parent)
 {
     setObjectName(QStringLiteral("SetDlg"));
 }
 
-void TSetDlg::ShowItem(int index)
+void TSetDlg::ShowItem(int32_t index) { OpenItem(index); }
+
+void TSetDlg::Connect(TVelmora3& main)
 {
-    ItemIndex = index;
-    show();
-    raise();
+    ConnectEditor(main, main.FormHooks.SettingEditor, [this](int32_t index) { ShowItem(index); });
 }

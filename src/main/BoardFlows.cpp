@@ -23,31 +23,25 @@ QByteArray dataOf(QByteArray reply)
     return reply;
 }
 
-bool succeeds(const std::function<bool()>& step) { return step ? step() : true; }
-void call(const std::function<void()>& step)
-{
-    if (step) step();
-}
-
 // Marks a flow as running for its lifetime, on every way out.
 class FlowScope {
 public:
-    FlowScope(bool& busy, const std::function<void(bool)>& changed) : busy_(busy), changed_(changed)
+    FlowScope(bool& busy, const plat::Hook<void(bool)>& changed) : busy_(busy), changed_(changed)
     {
         busy_ = true;
-        if (changed_) changed_(true);
+        changed_(true);
     }
     ~FlowScope()
     {
         busy_ = false;
-        if (changed_) changed_(false);
+        changed_(false);
     }
     FlowScope(const FlowScope&) = delete;
     FlowScope& operator=(const FlowScope&) = delete;
 
 private:
     bool& busy_;
-    const std::function<void(bool)>& changed_;
+    const plat::Hook<void(bool)>& changed_;
 };
 
 } // namespace
@@ -64,14 +58,23 @@ void TBoardFlows::runFlow(const std::function<void()>& flow)
     slot::guarded(flow);
 }
 
+bool TBoardFlows::boardStep(const plat::Hook<bool()>& hook, const char* name)
+{
+    if (!hook.isSet()) {
+        qCritical("Board flow stopped: the hook %s is not set", name);
+        return false;
+    }
+    return hook();
+}
+
 bool TBoardFlows::chooseSlot(const QString& caption, const QString& prompt, bool motions,
                              bool scenarios, int preset)
 {
     ChooserCaption = caption;
     ChooserPrompt = prompt;
     ChooserList.clear();
-    if (motions && Hooks.GetMotionList) Hooks.GetMotionList(ChooserList);
-    if (scenarios && Hooks.GetScenarioList) Hooks.GetScenarioList(ChooserList);
+    if (motions) Hooks.GetMotionList(ChooserList);
+    if (scenarios) Hooks.GetScenarioList(ChooserList);
     ChooserIndex = preset;
     return SelectNumberDialog() && ChooserIndex != -1;
 }
@@ -93,23 +96,18 @@ void TBoardFlows::CompileBtnClick() { runFlow([this] { compileFlow(); }); }
 
 void TBoardFlows::HomePosBtnClick(QObject* sender)
 {
-    runFlow([this, sender] {
-        if (Hooks.PrmHomeAction) Hooks.PrmHomeAction(sender);
-    });
+    runFlow([this, sender] { Hooks.PrmHomeAction(sender); });
 }
 
 void TBoardFlows::SpeedButton2Click(QObject* sender)
 {
-    runFlow([this, sender] {
-        if (Hooks.PrmTrimAction) Hooks.PrmTrimAction(sender);
-    });
+    runFlow([this, sender] { Hooks.PrmTrimAction(sender); });
 }
 
 void TBoardFlows::TableBtnClick()
 {
     // Sends nothing and changes no data: allowed while a flow runs.
-    QWidget* table = Hooks.TableWindow ? Hooks.TableWindow() : nullptr;
-    if (table) table->setVisible(!table->isVisible());
+    if (QWidget* table = Hooks.TableWindow()) table->setVisible(!table->isVisible());
 }
 
 // ---- slot flows ----------------------------------------------------------------
@@ -216,17 +214,17 @@ void TBoardFlows::trimFlow()
     if (!cmd::SetSleep(kSleep)) return;
     QByteArray reply;
     if (!cmd::ReadSerialServoMask(reply)) return;
-    if (Hooks.HomeSetTrimRanges) Hooks.HomeSetTrimRanges(dataOf(reply));
+    Hooks.HomeSetTrimRanges(dataOf(reply));
     if (!cmd::ReadTrim(true, reply)) return;
     const QByteArray trims = dataOf(reply);
-    if (Hooks.HomeSetTrimData) Hooks.HomeSetTrimData(trims);
+    Hooks.HomeSetTrimData(trims);
     if (!cmd::SetSleep(kWake)) return;
 
     // The dialog has no OK or Cancel: the trims go back after every closing.
-    call(Hooks.HomeShowModal);
+    Hooks.HomeShowModal();
 
     if (!cmd::SetSleep(kSleep)) return;
-    QByteArray data = Hooks.HomeGetTrimData ? Hooks.HomeGetTrimData() : trims;
+    QByteArray data = Hooks.HomeGetTrimData.callOr(trims);
     cmd::WriteTrim(true, true, data);
     cmd::SetSleep(kWake);
 }
@@ -234,40 +232,40 @@ void TBoardFlows::trimFlow()
 void TBoardFlows::optionsFlow()
 {
     if (!cmd::SetSleep(kSleep)) return;
-    if (!succeeds(Hooks.OptLoadFromBoard)) return;
+    if (!boardStep(Hooks.OptLoadFromBoard, "OptLoadFromBoard")) return;
     if (!cmd::SetSleep(kWake)) return;
-    call(Hooks.OptShowModal);
+    Hooks.OptShowModal();
 }
 
 void TBoardFlows::analogFlow()
 {
-    if (!succeeds(Hooks.AdLoadFromBoard)) return;
-    if (cmd::hooks().clearRecvBuffer) cmd::hooks().clearRecvBuffer();
+    if (!boardStep(Hooks.AdLoadFromBoard, "AdLoadFromBoard")) return;
+    cmd::hooks().clearRecvBuffer();
     cmd::SetAdStream(0);
-    call(Hooks.AdShowModal);
+    Hooks.AdShowModal();
     cmd::SetAdStream(1);
-    succeeds(Hooks.AdStoreToBoard);
+    boardStep(Hooks.AdStoreToBoard, "AdStoreToBoard");
 }
 
 void TBoardFlows::serialServoFlow()
 {
-    if (!succeeds(Hooks.ZvmReadChannelMasks)) return;
+    if (!boardStep(Hooks.ZvmReadChannelMasks, "ZvmReadChannelMasks")) return;
     if (!cmd::SetZvmMode(0)) return;
-    call(Hooks.ZvmFillList);
-    call(Hooks.ZvmShowModal);
+    Hooks.ZvmFillList();
+    Hooks.ZvmShowModal();
     cmd::SetZvmMode(1);
 }
 
 void TBoardFlows::transmitterFlow()
 {
     // After a failed load or store the stream stays on.
-    if (!cmd::SetPropoStream(1) || !succeeds(Hooks.PropoLoadFromBoard)) {
+    if (!cmd::SetPropoStream(1) || !boardStep(Hooks.PropoLoadFromBoard, "PropoLoadFromBoard")) {
         status(flowtext::CommFailed);
         return;
     }
-    call(Hooks.PropoShowValues);
-    call(Hooks.PropoShowModal);
-    if (!succeeds(Hooks.PropoStoreToBoard)) {
+    Hooks.PropoShowValues();
+    Hooks.PropoShowModal();
+    if (!boardStep(Hooks.PropoStoreToBoard, "PropoStoreToBoard")) {
         status(flowtext::CommFailed);
         return;
     }

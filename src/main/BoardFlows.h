@@ -20,12 +20,13 @@
 // The main window owns one TBoardFlows beside its chart and compiler and
 // forwards each button's click to the handler of the same name. What the
 // flows need of the slot table, the pose editor and the board settings
-// dialogs comes through BoardFlowHooks; every hook is safe while unset.
+// dialogs comes through BoardFlowHooks.
 
 #include "chart/Compiler.h"
 #include "chart/ChartDocument.h"
 #include "chart/Scenario.h"
 #include "chart/SlotTransfer.h"
+#include "platform/Hook.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,55 +50,58 @@ inline const QString CommFailed = QStringLiteral("通信失敗");
 inline const QString EraseQuestion = QStringLiteral("しつこいようですが、本当に消して構いませんね？");
 } // namespace flowtext
 
-// What the flows need beyond the document, the compiler and the protocol.
-// Unset members behave as follows: a list appends nothing; a "Load", "Read"
-// or "Store" step succeeds without doing anything; a modal dialog returns at
-// once; GetTrimData gives back the trims that SetTrimData was given; every
-// other call does nothing.
+// What the flows need beyond the document, the compiler and the protocol:
+// the slot table and the forms that the flows open, filled by the main
+// window (the slot table) and by each form's Connect. An unset hook gives
+// these defaults: a list appends nothing; a modal dialog returns at once;
+// GetTrimData gives back the trims that SetTrimData was given; every other
+// call does nothing, except the "Load", "Read" and "Store" steps: a flow
+// whose step is missing fails as on a failed board command and names the
+// hook with qCritical.
 struct BoardFlowHooks {
     // Slot table: its motion rows (0..79) and scenario rows (80..84) as
     // comma text appended to the list; the table window shown or hidden by
     // the table button.
-    std::function<void(QString& list)> GetMotionList;
-    std::function<void(QString& list)> GetScenarioList;
-    std::function<QWidget*()> TableWindow;
+    plat::Hook<void(QString& list)> GetMotionList;
+    plat::Hook<void(QString& list)> GetScenarioList;
+    plat::Hook<QWidget*()> TableWindow;
 
     // Trim dialog: the serial-servo mask (3 bytes), the stored trims
     // (48 bytes), the trims to write back (48 bytes), shown modally.
-    std::function<void(const QByteArray& mask)> HomeSetTrimRanges;
-    std::function<void(const QByteArray& trims)> HomeSetTrimData;
-    std::function<QByteArray()> HomeGetTrimData;
-    std::function<void()> HomeShowModal;
+    plat::Hook<void(const QByteArray& mask)> HomeSetTrimRanges;
+    plat::Hook<void(const QByteArray& trims)> HomeSetTrimData;
+    plat::Hook<QByteArray()> HomeGetTrimData;
+    plat::Hook<void()> HomeShowModal;
 
     // Options dialog: reads its fields from the board; shown modally (it
     // writes each change itself).
-    std::function<bool()> OptLoadFromBoard;
-    std::function<void()> OptShowModal;
+    plat::Hook<bool()> OptLoadFromBoard;
+    plat::Hook<void()> OptShowModal;
 
     // Analog input dialog.
-    std::function<bool()> AdLoadFromBoard;
-    std::function<void()> AdShowModal;
-    std::function<bool()> AdStoreToBoard;
+    plat::Hook<bool()> AdLoadFromBoard;
+    plat::Hook<void()> AdShowModal;
+    plat::Hook<bool()> AdStoreToBoard;
 
     // Serial-servo list.
-    std::function<bool()> ZvmReadChannelMasks;
-    std::function<void()> ZvmFillList;
-    std::function<void()> ZvmShowModal;
+    plat::Hook<bool()> ZvmReadChannelMasks;
+    plat::Hook<void()> ZvmFillList;
+    plat::Hook<void()> ZvmShowModal;
 
     // Transmitter input dialog.
-    std::function<bool()> PropoLoadFromBoard;
-    std::function<void()> PropoShowValues;
-    std::function<void()> PropoShowModal;
-    std::function<bool()> PropoStoreToBoard;
+    plat::Hook<bool()> PropoLoadFromBoard;
+    plat::Hook<void()> PropoShowValues;
+    plat::Hook<void()> PropoShowModal;
+    plat::Hook<bool()> PropoStoreToBoard;
 
     // The pose editor's home action and trim-position action, run with the
     // main window's button as the sender.
-    std::function<void(QObject* sender)> PrmHomeAction;
-    std::function<void(QObject* sender)> PrmTrimAction;
+    plat::Hook<void(QObject* sender)> PrmHomeAction;
+    plat::Hook<void(QObject* sender)> PrmTrimAction;
 
     // Told true when a flow begins and false when it has ended (the main
     // window keeps its closing waiting meanwhile).
-    std::function<void(bool running)> BusyChanged;
+    plat::Hook<void(bool running)> BusyChanged;
 };
 
 class TBoardFlows {
@@ -141,6 +145,9 @@ public:
 private:
     // Runs one flow unless another one runs; no exception leaves it.
     void runFlow(const std::function<void()>& flow);
+    // A load or store step of a dialog: its result, or false (with a
+    // qCritical naming it) when the hook is missing.
+    static bool boardStep(const plat::Hook<bool()>& hook, const char* name);
     // Fills the chooser from the slot table and runs it; true when a slot
     // was chosen (ChooserIndex then holds its position in the list).
     bool chooseSlot(const QString& caption, const QString& prompt, bool motions, bool scenarios,

@@ -1,6 +1,7 @@
 #include "FormDlg.h"
 
 #include "main/FileTypeRegistration.h"
+#include "main/MainWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/Numbers.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,8 +103,8 @@ void TFormDlg::showEvent(QShowEvent* event)
 
 void TFormDlg::FormActivate()
 {
-    const QSize canvas = Hooks.canvasSize ? Hooks.canvasSize() : QSize(0, 0);
-    const QSize grid = Hooks.grid ? Hooks.grid() : QSize(0, 0);
+    const QSize canvas = Hooks.canvasSize.callOr(QSize(0, 0));
+    const QSize grid = Hooks.grid.callOr(QSize(0, 0));
     FormWidth->setText(plat::intToStr(canvas.width()));
     FormHeight->setText(plat::intToStr(canvas.height()));
     GridX->setText(plat::intToStr(grid.width()));
@@ -110,7 +112,7 @@ void TFormDlg::FormActivate()
     FileIcon->setChecked(IsFileAssociated());
     const auto boxes = viewBoxes();
     for (int i = 0; i < 4; ++i)
-        boxes[i]->setChecked(Hooks.barVisible && Hooks.barVisible(TToolBarId(i)));
+        boxes[i]->setChecked(Hooks.barVisible(TToolBarId(i)));
 }
 
 void TFormDlg::ReWriteBtnClick()
@@ -119,16 +121,15 @@ void TFormDlg::ReWriteBtnClick()
     const int32_t h = plat::strToIntDef(FormHeight->text(), -1);
     // A canvas smaller than 100 x 100 (or no number) applies nothing at all.
     if (w >= MinCanvasSide && h >= MinCanvasSide) {
-        if (Hooks.setCanvasSize) Hooks.setCanvasSize(w, h);
-        const QSize grid = Hooks.grid ? Hooks.grid() : QSize(0, 0);
+        Hooks.setCanvasSize(w, h);
+        const QSize grid = Hooks.grid.callOr(QSize(0, 0));
         const int32_t gx = plat::strToIntDef(GridX->text(), grid.width());
         const int32_t gy = plat::strToIntDef(GridY->text(), grid.height());
-        if (Hooks.setGrid) Hooks.setGrid(gx, gy);
+        Hooks.setGrid(gx, gy);
         // Every time, whether the state changed or not.
         SetFileAssociation(FileIcon->isChecked());
         const auto boxes = viewBoxes();
-        if (Hooks.setBarVisible)
-            for (int i = 0; i < 4; ++i) Hooks.setBarVisible(TToolBarId(i), boxes[i]->isChecked());
+        for (int i = 0; i < 4; ++i) Hooks.setBarVisible(TToolBarId(i), boxes[i]->isChecked());
     }
     done(QDialog::Accepted);
 }
@@ -148,4 +149,29 @@ void TFormDlg::SetFileAssociation(bool on)
 bool TFormDlg::IsFileAssociated() const
 {
     return Hooks.isFileAssociated ? Hooks.isFileAssociated() : ftreg::IsFileAssociated();
+}
+
+void TFormDlg::Connect(TVelmora3& main)
+{
+    main.Publish(&TMainForms::FormDlg, *this);
+    TVelmora3* w = &main;
+    Hooks.canvasSize.set(w, [w] { return QSize(w->CanvasWidth(), w->CanvasHeight()); });
+    Hooks.setCanvasSize.set(w, [w](int32_t width, int32_t height) { w->SetCanvasSize(width, height); });
+    Hooks.grid.set(w, [w] { return QSize(w->GridW, w->GridH); });
+    Hooks.setGrid.set(w, [w](int32_t width, int32_t height) { w->SetGrid(width, height); });
+    auto bar = [w](TToolBarId id) -> QToolBar* {
+        switch (id) {
+        case TToolBarId::CommandMenu: return w->CommandMenu;
+        case TToolBarId::PartsMenu: return w->PartsMenu;
+        case TToolBarId::CommMenu: return w->CommMenu;
+        case TToolBarId::ToolsMenu: return w->ToolsMenu;
+        }
+        return nullptr;
+    };
+    // Hidden is asked rather than visible: the window itself may not be
+    // shown yet.
+    Hooks.barVisible.set(w, [bar](TToolBarId id) { return bar(id) && !bar(id)->isHidden(); });
+    Hooks.setBarVisible.set(w, [bar](TToolBarId id, bool visible) {
+        if (QToolBar* b = bar(id)) b->setVisible(visible);
+    });
 }

@@ -4,18 +4,20 @@
 // four dockable tool bars of the main window are shown. Modal; created once
 // at start-up. It writes no file itself.
 //
-// The main window's state is reached through Hooks, which the main window
-// fills once. Unset hooks read as 0 / hidden and change nothing.
+// The main window's state is reached through Hooks, which Connect fills.
+// Unset hooks read as 0 / hidden and change nothing.
+
+#include "platform/Hook.h"
 
 #include <QDialog>
 #include <QSize>
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class TVelmora3;
 
 // The four bars the dialog shows and hides, in the order of its check boxes.
 enum class TToolBarId { CommandMenu = 0, PartsMenu = 1, CommMenu = 2, ToolsMenu = 3 };
@@ -23,18 +25,18 @@ enum class TToolBarId { CommandMenu = 0, PartsMenu = 1, CommMenu = 2, ToolsMenu 
 struct TFormDlgHooks {
     // Image1's size; setCanvasSize resizes the canvas and its bitmap
     // (without redrawing the chart).
-    std::function<QSize()> canvasSize;
-    std::function<void(int32_t width, int32_t height)> setCanvasSize;
+    plat::Hook<QSize()> canvasSize;
+    plat::Hook<void(int32_t width, int32_t height)> setCanvasSize;
     // GridW, GridH and TVelmora3::SetGrid.
-    std::function<QSize()> grid;
-    std::function<void(int32_t width, int32_t height)> setGrid;
+    plat::Hook<QSize()> grid;
+    plat::Hook<void(int32_t width, int32_t height)> setGrid;
     // Visibility of CommandMenu, PartsMenu, CommMenu, ToolsMenu.
-    std::function<bool(TToolBarId bar)> barVisible;
-    std::function<void(TToolBarId bar, bool visible)> setBarVisible;
+    plat::Hook<bool(TToolBarId bar)> barVisible;
+    plat::Hook<void(TToolBarId bar, bool visible)> setBarVisible;
     // The file-type registration; unset: the desktop registration of
     // FileTypeRegistration.h for the running program.
-    std::function<bool()> isFileAssociated;
-    std::function<void(bool on)> setFileAssociation;
+    plat::Hook<bool()> isFileAssociated;
+    plat::Hook<void(bool on)> setFileAssociation;
 };
 
 class TFormDlg : public QDialog {
@@ -43,6 +45,9 @@ public:
     explicit TFormDlg(QWidget* parent = nullptr);
 
     TFormDlgHooks Hooks;
+    // Fills Hooks from the main window and makes this its display settings
+    // dialog.
+    void Connect(TVelmora3& main);
 
     QLineEdit *FormWidth = nullptr, *FormHeight = nullptr;
     QLineEdit *GridX = nullptr, *GridY = nullptr;

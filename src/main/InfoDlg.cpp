@@ -1,7 +1,9 @@
 #include "InfoDlg.h"
 
+#include "main/MainWindow.h"
 #include "platform/Cp932.h"
 #include "platform/DialogSeam.h"
+#include "protocol/Cmd.h"
 
 #include <QEvent>
 #include <QFont>
@@ -130,7 +132,7 @@ void TInfoDlg::ShowBoardInfo()
     if (reading_) return;
     reading_ = true;
     QByteArray info;
-    const bool ok = ReadBoardInfo && ReadBoardInfo(info);
+    const bool ok = ReadBoardInfo(info);
     reading_ = false;
     StaticText1->setText(ok ? boardInfoText(info) : QString());
 }
@@ -160,4 +162,10 @@ bool TInfoDlg::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TInfoDlg::Connect(TVelmora3& main)
+{
+    main.Publish(&TMainForms::InfoDlg, *this);
+    ReadBoardInfo = [](QByteArray& info) { return cmd::ReadBoardInfo(info); };
 }

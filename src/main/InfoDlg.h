@@ -4,22 +4,26 @@
 // the board each time the box is activated. Modeless; created once at
 // start-up.
 
+#include "platform/Hook.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QUrl>
-#include <functional>
 
 class QLabel;
+class TVelmora3;
 
 class TInfoDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TInfoDlg(QWidget* parent = nullptr);
 
-    // The board's 64 identification bytes (cmd::ReadBoardInfo); the main
-    // window fills it. Unset: no board.
-    std::function<bool(QByteArray& info)> ReadBoardInfo;
+    // The board's 64 identification bytes (cmd::ReadBoardInfo); Connect
+    // fills it. Unset: no board.
+    plat::Hook<bool(QByteArray& info)> ReadBoardInfo;
+    // Makes this the main window's information box, reading the board.
+    void Connect(TVelmora3& main);
 
     QLabel* Image1 = nullptr;
     QLabel* VersionLabel = nullptr;

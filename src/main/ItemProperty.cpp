@@ -2,6 +2,7 @@
 
 #include "chart/ChartDocument.h"
 #include "chart/MessageDialog.h"
+#include "main/MainWindow.h"
 #include "platform/Cp932.h"
 #include "platform/DialogSeam.h"
 #include "platform/Numbers.h"
@@ -115,3 +116,5 @@ bool TItemProperty::EditItem(TChartDocument& chart, int32_t index)
     if (plat::execModal(this) == QDialog::Rejected) return false;
     return ApplyItem(chart, index);
 }
+
+void TItemProperty::Connect(TVelmora3& main) { main.Publish(&TMainForms::ItemProperty, *this); }

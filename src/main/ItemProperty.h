@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TChartDocument;
+class TVelmora3;
 
 class TItemProperty : public QDialog {
     Q_OBJECT
@@ -36,7 +37,9 @@ public:
     // deselects all and redraws.
     bool EditItem(TChartDocument& chart, int32_t index);
 
-    int32_t itemNo() const { return ItemNo; }
+    // Makes this the main window's item property dialog (the popup's
+    // property command).
+    void Connect(TVelmora3& main);
 
 private:
     int32_t ItemNo = -1;

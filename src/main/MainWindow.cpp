@@ -1,31 +1,22 @@
 #include "MainWindow.h"
 
-#include "editors/CompDlg.h"
-#include "editors/MixDlg.h"
-#include "editors/PrmDlg.h"
-#include "editors/SetDlg.h"
+#include "chart/ChartFile.h"
+#include "chart/DataDlg.h"
+#include "chart/MessageDialog.h"
+#include "chart/SettingsFile.h"
+#include "chart/TableDlg.h"
 #include "main/BoardFlows.h"
 #include "main/FormDlg.h"
-#include "editors/HomeDlg.h"
-#include "settings/AdDlg.h"
-#include "settings/OptDlg.h"
-#include "settings/PropoDlg.h"
-#include "settings/ZVMDlg.h"
 #include "main/Icons.h"
 #include "main/InfoDlg.h"
 #include "main/WindowMessages.h"
-#include "protocol/MotionCommands.h"
-#include "chart/DataDlg.h"
-#include "chart/TableDlg.h"
-#include "chart/ChartFile.h"
-#include "chart/MessageDialog.h"
-#include "chart/SettingsFile.h"
 #include "platform/Adapters.h"
+#include "platform/DialogSeam.h"
 #include "protocol/Cmd.h"
+#include "protocol/MotionCommands.h"
 #include "protocol/StatusPackets.h"
 #include "protocol/SystemWord.h"
 #include "serial/CommX.h"
-#include "platform/DialogSeam.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -295,9 +286,8 @@ void TVelmora3::buildControls()
 
 void TVelmora3::FormCreate(const QStringList& args)
 {
-    // The hints are set with the controls; the open and save dialogs share
-    // one filter.
-    DialogFilter = QStringLiteral("QVDファイル|*.QVD|全てのファイルを表示する|*.*");
+    // The hints are set with the controls; the open and save dialogs take
+    // their one filter from the chart files (ChartFileFilter).
     SetSheetCaption(QStringLiteral("EDIT ") + DefaultDataName);
 
     Chart.Hooks.canvasSize = [this] { return QSize(CanvasWidth(), CanvasHeight()); };
@@ -357,7 +347,6 @@ void TVelmora3::ShowStatus(const QString& text)
     const QString line = QLocale().toString(QTime::currentTime(), QLocale::LongFormat) + QStringLiteral("> ") + text;
     Edit2->setText(line);
     Edit2->setCursorPosition(0);
-    emit statusShown(text);
 }
 
 void TVelmora3::SetStatusPanel(int index, const QString& text)
@@ -398,15 +387,11 @@ void TVelmora3::SetSheetCaption(const QString& caption)
 
 QString TVelmora3::SheetCaption() const { return PageControl1->tabText(0); }
 
-void TVelmora3::BoardCommandStarted() { ++commandDepth_; }
-
-void TVelmora3::BoardCommandEnded()
+void TVelmora3::closeIfPending()
 {
-    if (commandDepth_ > 0) --commandDepth_;
-    if (!BoardCommandRunning() && closePending_) {
-        closePending_ = false;
-        QTimer::singleShot(0, this, [this] { close(); });
-    }
+    if (!closePending_ || BoardCommandRunning()) return;
+    closePending_ = false;
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TVelmora3::SetCommPortIndex(int index)
@@ -429,11 +414,7 @@ void TVelmora3::connectFlows()
     Flows = std::make_unique<TBoardFlows>(Chart, Compiler);
     Flows->Scenario.TextWidth = [this](const QString& text) { return fontMetrics().horizontalAdvance(text); };
     Flows->Hooks.BusyChanged = [this](bool running) {
-        if (running) {
-            BoardCommandStarted();
-        } else {
-            BoardCommandEnded();
-        }
+        if (!running) closeIfPending();
     };
     TBoardFlows* f = Flows.get();
     const std::pair<QToolButton*, void (TBoardFlows::*)()> buttons[] = {
@@ -449,27 +430,6 @@ void TVelmora3::connectFlows()
         connect(button, &QToolButton::clicked, this, [f, handler = handler] { (f->*handler)(); });
     connect(HomePosBtn, &QToolButton::clicked, this, [this, f] { f->HomePosBtnClick(HomePosBtn); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this, f] { f->SpeedButton2Click(SpeedButton2); });
-}
-
-void TVelmora3::connectFlowForms()
-{
-    BoardFlowHooks& h = Flows->Hooks;
-    auto modal = [](QDialog* dialog) {
-        return [dialog] {
-            if (dialog) plat::execModal(dialog);
-        };
-    };
-    if (TTableDlg* table = Forms.TableDlg) {
-        h.GetMotionList = [table](QString& list) { table->GetMotionList(list); };
-        h.GetScenarioList = [table](QString& list) { table->GetScenarioList(list); };
-        h.TableWindow = [table]() -> QWidget* { return table; };
-        table->hooks.motDelBtnClick = [f = Flows.get()] { f->MotDelBtnClick(); };
-    }
-    h.HomeShowModal = modal(Forms.HomeDlg);
-    h.OptShowModal = modal(Forms.OptDlg);
-    h.AdShowModal = modal(Forms.AdDlg);
-    h.ZvmShowModal = modal(Forms.ZVMDlg);
-    h.PropoShowModal = modal(Forms.PropoDlg);
 }
 
 void TVelmora3::SaveBtnClick() { ::SaveBtnClick(Chart); }
@@ -520,15 +480,9 @@ void TVelmora3::connectProtocol()
     cmd::CmdHooks& h = cmd::hooks();
     h = cmd::CmdHooks{};
     h.CommX1 = CommX1.get();
-    h.setCaption = [this](const QString& caption) {
-        setWindowTitle(caption);
-        // The busy caption marks a command that waits for the board; the
-        // title alone its end.
-        if (caption.endsWith(cmd::BusySuffix)) {
-            BoardCommandStarted();
-        } else {
-            BoardCommandEnded();
-        }
+    h.setCaption = [this](const QString& caption) { setWindowTitle(caption); };
+    h.busyChanged = [this](bool busy) {
+        if (!busy) closeIfPending();
     };
     h.showStatus = [this](const QString& text) { ShowStatus(text); };
     h.setStatusPanel1 = [this](const QString& text) { SetStatusPanel(1, text); };
@@ -556,38 +510,36 @@ void TVelmora3::startMessageServer()
     MessageServer->start();
 }
 
-void TVelmora3::TableCreated()
+void TVelmora3::Connect(TTableDlg& table)
 {
-    cmd::hooks().setTableRow = [this](const QByteArray& header, int slot) {
-        if (Forms.TableDlg) Forms.TableDlg->SetRow(header, slot, false);
-    };
+    Publish(&TMainForms::TableDlg, table);
+    table.hooks.setMainEnabled.set(this, [this](bool enabled) { setEnabled(enabled); });
+    table.hooks.motDelBtnClick.set(this, [this] { Flows->MotDelBtnClick(); });
+    BoardFlowHooks& h = Flows->Hooks;
+    h.GetMotionList.set(&table, [&table](QString& list) { table.GetMotionList(list); });
+    h.GetScenarioList.set(&table, [&table](QString& list) { table.GetScenarioList(list); });
+    h.TableWindow.set(&table, [&table]() -> QWidget* { return &table; });
+    cmd::hooks().setTableRow.set(&table, [&table](const QByteArray& header, int slot) {
+        table.SetRow(header, slot, false);
+    });
 }
 
-void TVelmora3::FormsCreated()
+void TVelmora3::Connect(TDataDlg& data)
 {
-    if (TFormDlg* dlg = Forms.FormDlg) {
-        dlg->Hooks.canvasSize = [this] { return QSize(CanvasWidth(), CanvasHeight()); };
-        dlg->Hooks.setCanvasSize = [this](int32_t width, int32_t height) { SetCanvasSize(width, height); };
-        dlg->Hooks.grid = [this] { return QSize(GridW, GridH); };
-        dlg->Hooks.setGrid = [this](int32_t width, int32_t height) { SetGrid(width, height); };
-        auto bar = [this](TToolBarId id) -> QToolBar* {
-            switch (id) {
-            case TToolBarId::CommandMenu: return CommandMenu;
-            case TToolBarId::PartsMenu: return PartsMenu;
-            case TToolBarId::CommMenu: return CommMenu;
-            case TToolBarId::ToolsMenu: return ToolsMenu;
-            }
-            return nullptr;
-        };
-        // Hidden is asked rather than visible: the window itself may not be
-        // shown yet.
-        dlg->Hooks.barVisible = [bar](TToolBarId id) { return bar(id) && !bar(id)->isHidden(); };
-        dlg->Hooks.setBarVisible = [bar](TToolBarId id, bool visible) {
-            if (QToolBar* b = bar(id)) b->setVisible(visible);
-        };
-    }
-    connectFlowForms();
-    if (Forms.InfoDlg) Forms.InfoDlg->ReadBoardInfo = [](QByteArray& info) { return cmd::ReadBoardInfo(info); };
+    Publish(&TMainForms::DataDlg, data);
+    data.SetDocument(&Chart);
+    data.SetTable(Forms.TableDlg);
+    if (Forms.TableDlg) Forms.TableDlg->SetDataDlg(&data);
+    // The transmitter packets show the receiver's button word in CntEdit.
+    cmd::hooks().dataCntText.set(&data, [&data](const QString& text) { data.CntEdit->setText(text); });
+}
+
+TEditorContext TVelmora3::NewEditorContext()
+{
+    TEditorContext context(Chart);
+    context.SyncChecked.set(this, [this] { return Sync->isChecked(); });
+    context.HideEditors.set(this, [this] { HideEditors(); });
+    return context;
 }
 
 void TVelmora3::ScrollBox1Resize() { RedrawChart(); }
@@ -596,9 +548,20 @@ void TVelmora3::FormActivate()
 {
     // A modeless item editor closes as soon as the user clicks into the main
     // window; the slot table stays.
-    QWidget* editors[] = {Forms.PrmDlg, Forms.CompDlg, Forms.SetDlg, Forms.FormDlg, Forms.InfoDlg, Forms.MixDlg};
-    for (QWidget* w : editors)
-        if (w) w->hide();
+    HideEditors();
+}
+
+void TVelmora3::HideEditors()
+{
+    FormHooks.PoseEditor.Hide();
+    FormHooks.BranchEditor.Hide();
+    FormHooks.SettingEditor.Hide();
+    if (Forms.FormDlg) Forms.FormDlg->hide();
+    if (Forms.InfoDlg) Forms.InfoDlg->hide();
+    FormHooks.MixingEditor.Hide();
+    // The editors stored what they commit on hiding; from now on a store of
+    // an editor opened before goes nowhere.
+    Chart.BumpGeneration();
 }
 
 void TVelmora3::DataDialogForChart()
@@ -614,21 +577,7 @@ void TVelmora3::DataDialogForChart()
 void TVelmora3::OpenItemEditor(int32_t index)
 {
     if (!ItemExists(index)) return;
-    switch (Chart.Items[size_t(index)].Type) {
-    case itPose:
-        if (Forms.PrmDlg) Forms.PrmDlg->ShowPose(index);
-        break;
-    case itSetting:
-        if (Forms.SetDlg) Forms.SetDlg->ShowItem(index);
-        break;
-    case itBranch:
-        if (Forms.CompDlg) Forms.CompDlg->ShowItem(index);
-        break;
-    case itMixing:
-        if (Forms.MixDlg) Forms.MixDlg->ShowMix(index);
-        break;
-    default: break;
-    }
+    if (TItemEditorHooks* editor = FormHooks.EditorOf(Chart.Items[size_t(index)].Type)) editor->Show(index);
 }
 
 void TVelmora3::MessageBoxError(const QString& text)
@@ -680,7 +629,10 @@ void TVelmora3::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
 }
 
-bool TVelmora3::BoardCommandRunning() const { return commandDepth_ > 0 || cmd::TransactBusy(); }
+bool TVelmora3::BoardCommandRunning() const
+{
+    return cmd::CommandBusy() || cmd::TransactBusy() || FlowBusy();
+}
 
 bool TVelmora3::eventFilter(QObject* watched, QEvent* event)
 {

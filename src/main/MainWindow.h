@@ -1,13 +1,14 @@
 #pragma once
 // The main window: tool bars, port choice, status line and status bar, the
 // EDIT and LIST tabs, the canvas with its editor, and the chart document the
-// whole program works on. Its one instance is the global Velmora3 (Forms.h).
+// whole program works on. Its one instance is the global Velmora3.
 
 #include "chart/ChartDocument.h"
 #include "chart/Compiler.h"
 #include "main/CanvasWidget.h"
 #include "main/ChartDrawing.h"
-#include "main/Forms.h"
+#include "main/EditorContext.h"
+#include "main/FormHooks.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -40,8 +41,9 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 
-// The application title, held by the program for its captions.
-inline const QString ApplicationTitle = QStringLiteral("Velmora 3");
+class TVelmora3;
+// The main window, while it exists.
+inline TVelmora3* Velmora3 = nullptr;
 
 class TVelmora3 : public QMainWindow {
     Q_OBJECT
@@ -65,7 +67,17 @@ public:
     bool Wiring = false;
     int32_t WireOrigin = -1, WireFinal = -1;
     std::vector<QPoint> WirePoints;
-    TForms Forms;
+    // The forms of this window's library and below, and the hooks to the
+    // editors and dialogs above it (FormHooks.h).
+    TMainForms Forms;
+    TFormHooks FormHooks;
+    // Publishes a form of this library or below in Forms until it is
+    // destroyed.
+    template <class T> void Publish(T* TMainForms::*slot, T& form)
+    {
+        Forms.*slot = &form;
+        connect(&form, &QObject::destroyed, this, [this, slot] { Forms.*slot = nullptr; });
+    }
 
     // ---- Controls ----
     QToolBar *ToolBar1 = nullptr, *ToolsMenu = nullptr, *CommMenu = nullptr, *PartsMenu = nullptr,
@@ -91,8 +103,6 @@ public:
     QTreeWidget *Qvd = nullptr, *List = nullptr;
     QMenu* PopupMenu = nullptr;
     QButtonGroup* ToolGroup = nullptr;
-    // Filter of the open and save dialogs.
-    QString DialogFilter;
     // The serial component: 115200 baud, no flow control, the port device
     // from the settings file's "Ports" section.
     std::unique_ptr<TCommX> CommX1;
@@ -118,9 +128,8 @@ public:
     // The caption of the canvas tab ("EDIT " + the data name).
     void SetSheetCaption(const QString& caption);
     QString SheetCaption() const;
-    // While true, a close request waits until BoardCommandEnded.
-    void BoardCommandStarted();
-    void BoardCommandEnded();
+    // A board command or a board flow runs: a close request waits for its
+    // end.
     bool BoardCommandRunning() const;
 
     // ---- Canvas editor ----
@@ -203,11 +212,17 @@ public:
     void InfoBtnClick();
     void ExitBtnClick();
     void CommPortCloseUp();
-    // The slot table exists: header writes refresh its rows from now on.
-    void TableCreated();
-    // Every form exists: the display settings dialog, the information box
-    // and the board flows get what they need of this window.
-    void FormsCreated();
+    // The slot table and the data dialog of the chart library, which know
+    // no main window: this window connects them (Forms, the flows' slot
+    // lists, the erase flow, the slot-table rows of header writes, the
+    // button word of the transmitter packets).
+    void Connect(TTableDlg& table);
+    void Connect(TDataDlg& data);
+    // A context for an item editor: this window's chart, Sync and hide-all.
+    TEditorContext NewEditorContext();
+    // Hides the item editors, the display settings dialog and the
+    // information box; no item editor stores into its item afterwards.
+    void HideEditors();
     // Status packets the board sends unasked.
     void CommX1Receive(int receiveSize);
     void ScrollBox1Resize();
@@ -217,7 +232,6 @@ public:
     void SetCommPortIndex(int index);
 
 signals:
-    void statusShown(const QString& text);
     // The window accepted its closing: the program ends.
     void closed();
 
@@ -237,12 +251,13 @@ private:
     void startMessageServer();
     // Creates the board flows and connects the command and tool buttons.
     void connectFlows();
-    // The flows' hooks to the forms, once they all exist.
-    void connectFlowForms();
     void FormCreate(const QStringList& args);
     // Closing: the question and the shutdown order; false keeps the window.
     bool FormClose();
     void backToSelect();
+    // Closes the window when a close request waited for a board command or
+    // flow that has now ended.
+    void closeIfPending();
     // Double-click on empty canvas: the data dialog for the chart itself.
     void DataDialogForChart();
     // Double-click on an item: the editor of its type, shown modeless.
@@ -260,7 +275,6 @@ private:
     QColor lastDialogColor_ = Qt::white;
     bool closePending_ = false;
     bool closing_ = false;
-    int commandDepth_ = 0;
     // The hit fields were set by the select press just before: only then
     // does a double-click act on them.
     bool pressHitValid_ = false;

@@ -6,7 +6,6 @@
 #include "chart/ItemFile.h"
 #include "chart/SplitConvert.h"
 #include "chart/TableDlg.h"
-#include "editors/PortDlg.h"
 #include "main/ItemProperty.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
@@ -229,8 +228,7 @@ void TVelmora3::PasteMenuClick()
 
 void TVelmora3::MirMenuClick()
 {
-    if (!Forms.PortDlg) return;
-    if (plat::execModal(Forms.PortDlg) == QDialog::Accepted) ConvertSelected(Chart, Compiler.Hooks);
+    if (FormHooks.ConversionDialog()) ConvertSelected(Chart, Compiler.Hooks);
 }
 
 void TVelmora3::N23Click() { SplitBetween(Chart); }

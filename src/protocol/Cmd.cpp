@@ -26,12 +26,10 @@ int readBytes(TCommX& p, char* buf, int n)
 
 void status(const QString& text)
 {
-    if (hooks().showStatus) hooks().showStatus(text);
+    hooks().showStatus(text);
 }
 
 } // namespace
-
-unsigned PortGeneration() { return g_portGeneration; }
 
 bool TransactBusy() { return g_inTransact; }
 
@@ -126,8 +124,8 @@ void OpenBoardPort()
 {
     ++g_portGeneration;
     TCommX* p = port();
-    const int count = hooks().commPortCount ? hooks().commPortCount() : 21;
-    const int n = hooks().commPortIndex ? hooks().commPortIndex() : 0;
+    const int count = hooks().commPortCount.callOr(21);
+    const int n = hooks().commPortIndex();
     if (n < 1 || n >= count || !p) {
         // Entry 0 ("OFF"); an entry outside the list closes the port too.
         if (p) p->Close();
@@ -136,7 +134,7 @@ void OpenBoardPort()
     }
     const QString name = QStringLiteral("COM") + QString::number(n);
     try {
-        if (hooks().clearRecvBuffer) hooks().clearRecvBuffer();
+        hooks().clearRecvBuffer();
         p->Close();
         p->SetPortNo(n);
         p->SetTimeOutReceive(BoardTimeOut);

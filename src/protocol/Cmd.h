@@ -8,21 +8,22 @@
 // QByteArray throughout, one byte per element, 16-bit values high byte first.
 //
 // The protocol never touches a window. Everything it needs of the main
-// window and the dialogs goes through CmdHooks (below); the main window fills
-// them once at creation. Every hook is safe while unset: an unset hook does
-// nothing (or gives the stated default), a null port makes every command
-// fail at once as a closed port does.
+// window and the dialogs goes through CmdHooks (below); the main window and
+// the dialogs fill them once at start-up. Every hook is safe while unset: an
+// unset hook does nothing (or gives the stated default), a null port makes
+// every command fail at once as a closed port does.
 //
 // Everything here runs on the user-interface thread and raises nothing of
 // its own. Only one exchange runs at a time: a command started from a handler
 // that runs inside another command's wait fails at once without sending.
+
+#include "platform/Hook.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class TCommX;
 
@@ -37,40 +38,44 @@ struct CmdHooks {
 
     // Main window caption. Commands set it to AppTitle + BusySuffix while
     // they run and back to AppTitle on every way out.
-    std::function<void(const QString& caption)> setCaption;
+    plat::Hook<void(const QString& caption)> setCaption;
+
+    // A board command begins (true) or has ended (false): told once around
+    // the outermost command, nested ones included, after the caption.
+    plat::Hook<void(bool busy)> busyChanged;
 
     // TVelmora3.ShowStatus: the status line (the main window adds the time).
-    std::function<void(const QString& text)> showStatus;
+    plat::Hook<void(const QString& text)> showStatus;
 
     // Panel 1 of StaBar: the board's sleep state ("スリープ" / "再生中").
-    std::function<void(const QString& text)> setStatusPanel1;
+    plat::Hook<void(const QString& text)> setStatusPanel1;
 
     // The CommPort choice: the chosen entry's index (0 "OFF", n "COMn") and
     // the number of entries (21: "OFF", "COM1".."COM20"). Unset: index 0.
-    std::function<int()> commPortIndex;
-    std::function<int()> commPortCount;
+    plat::Hook<int()> commPortIndex;
+    plat::Hook<int()> commPortCount;
 
     // Empties the main window's RecvBuffer (OpenBoardPort does this).
-    std::function<void()> clearRecvBuffer;
+    plat::Hook<void()> clearRecvBuffer;
 
     // TTableDlg.SetRow(Header, Slot, Add = False): refresh one slot-table row
     // after a header write. Header is the 42 header bytes.
-    std::function<void(const QByteArray& header, int slot)> setTableRow;
+    plat::Hook<void(const QByteArray& header, int slot)> setTableRow;
 
     // Transmitter packet: TPropoDlg.ButtonValue := buttons,
     // TPropoDlg.Measured[0..3] := inputs, then TPropoDlg.ShowValues.
-    std::function<void(int buttons, const std::array<int, 4>& inputs)> propoValues;
+    plat::Hook<void(int buttons, const std::array<int, 4>& inputs)> propoValues;
     // The data dialog's CntEdit text (the button word in decimal).
-    std::function<void(const QString& text)> dataCntText;
+    plat::Hook<void(const QString& text)> dataCntText;
 
     // Analog packet: Edit3 (supply voltage, "00.00V").
-    std::function<void(const QString& text)> adSupplyText;
+    plat::Hook<void(const QString& text)> adSupplyText;
     // Analog packet, input 0..2: TAdDlg.Measured[input] := raw, and the text
     // of Edit4/Edit5/Edit6 ("0.00V").
-    std::function<void(int input, int raw, const QString& text)> adInputValue;
+    plat::Hook<void(int input, int raw, const QString& text)> adInputValue;
     // Analog packet, last step: when the analog dialog is visible,
     // TAdDlg.ShowReference(AdChannel's tab index). The hook makes the test.
-    std::function<void()> adShowReference;
+    plat::Hook<void()> adShowReference;
 };
 
 // The hooks every routine of the protocol uses. Filled by the main window
@@ -140,8 +145,12 @@ void Transact(QByteArray& Request, int ReplyLen, QByteArray& Reply);
 // True while a Transact is in progress.
 bool TransactBusy();
 
+// True while a board command runs (a BusyCaption exists).
+bool CommandBusy();
+
 // Shows the busy caption for its lifetime; the caption goes back to the
-// application title on every way out.
+// application title on every way out. The outermost one also tells
+// busyChanged.
 class BusyCaption {
 public:
     BusyCaption();
@@ -171,9 +180,5 @@ bool ReadBoardInfo(QByteArray& Info);
 // (Re)opens CommX1 on the CommPort entry (entry 0 closes it) and reports on
 // the status line. Never raises; sends nothing to the board.
 void OpenBoardPort();
-
-// Counts port openings and closings by OpenBoardPort: an exchange that
-// waits notices a change and ends with failure.
-unsigned PortGeneration();
 
 } // namespace cmd

@@ -54,17 +54,34 @@ QByteArray Opcode(int opcode, uint8_t second)
     return r;
 }
 
+namespace {
+// Board commands in progress: a command started inside another one's wait
+// counts too.
+int g_commandDepth = 0;
+} // namespace
+
+bool CommandBusy() { return g_commandDepth > 0; }
+
 BusyCaption::BusyCaption()
 {
-    if (hooks().setCaption) hooks().setCaption(AppTitle + BusySuffix);
+    hooks().setCaption(AppTitle + BusySuffix);
+    if (++g_commandDepth > 1) return;
+    try {
+        hooks().busyChanged(true);
+    } catch (...) {
+        --g_commandDepth;
+        throw;
+    }
 }
 
 BusyCaption::~BusyCaption()
 {
+    --g_commandDepth;
     try {
-        if (hooks().setCaption) hooks().setCaption(AppTitle);
+        hooks().setCaption(AppTitle);
+        if (g_commandDepth == 0) hooks().busyChanged(false);
     } catch (...) {
-        // A caption hook that throws must not end the program from here.
+        // A hook that throws must not end the program from here.
     }
 }
 

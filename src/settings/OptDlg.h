@@ -5,8 +5,15 @@
 
 #include <QDialog>
 
+class TVelmora3;
+
 class TOptDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TOptDlg(QWidget* parent = nullptr);
+    // Fills the board flows' options hooks.
+    void Connect(TVelmora3& main);
 };
+
+// The program's one options dialog, set by the program while it exists.
+inline TOptDlg* OptDlg = nullptr;

@@ -4,3 +4,5 @@ TZVMPrm::TZVMPrm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ZVMPrm"));
 }
+
+void TZVMPrm::Connect(TVelmora3&) {}

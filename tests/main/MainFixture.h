@@ -1,11 +1,19 @@
 #pragma once
-// The whole program's forms in a temporary home, and mouse input on the
-// real canvas widget.
+// The main window with the forms of its own library and below (slot table,
+// information box, data dialog, item property and display settings dialogs),
+// created and connected in the program's order, in a temporary home; and
+// mouse input on the real canvas widget. The editor and settings forms are
+// not there: the main window reaches them only through its hooks, which
+// stay unset (tests/program builds every form).
 
 #include "DialogScript.h"
 #include "TempDir.h"
+#include "chart/DataDlg.h"
+#include "chart/TableDlg.h"
+#include "main/FormDlg.h"
+#include "main/InfoDlg.h"
+#include "main/ItemProperty.h"
 #include "main/MainWindow.h"
-#include "main/ProgramForms.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,16 +22,39 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 class MainFixture : public ::testing::Test {
 protected:
     void SetUp() override { start(); }
+    void TearDown() override { destroyForms(); }
 
     void start(const QStringList& args = {})
     {
-        forms.reset();
-        forms = std::make_unique<TProgramForms>(args);
-        w = forms->mainWindow();
+        destroyForms();
+        createForms(args);
+    }
+
+    // Creates the forms; w is the main window afterwards.
+    virtual void createForms(const QStringList& args)
+    {
+        w = own(std::make_unique<TVelmora3>(args));
+        auto* table = own(std::make_unique<TTableDlg>());
+        auto* info = own(std::make_unique<TInfoDlg>());
+        auto* data = own(std::make_unique<TDataDlg>());
+        auto* property = own(std::make_unique<TItemProperty>());
+        auto* display = own(std::make_unique<TFormDlg>());
+        w->Connect(*table);
+        info->Connect(*w);
+        w->Connect(*data);
+        property->Connect(*w);
+        display->Connect(*w);
+    }
+    // Destroys them in the reverse order of creation.
+    virtual void destroyForms()
+    {
+        while (!owned.empty()) owned.pop_back();
+        w = nullptr;
     }
 
     template <class T> T* find(const char* name) const
@@ -106,6 +137,14 @@ protected:
     }
 
     TempHome home;
-    std::unique_ptr<TProgramForms> forms;
     TVelmora3* w = nullptr;
+
+private:
+    template <class T> T* own(std::unique_ptr<T> form)
+    {
+        T* raw = form.get();
+        owned.push_back(std::move(form));
+        return raw;
+    }
+    std::vector<std::unique_ptr<QWidget>> owned;
 };

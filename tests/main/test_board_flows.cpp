@@ -452,7 +452,7 @@ TEST_F(BoardFlowsTest, TransmitterFailureReportsCommunicationFailure)
 
     // A board that does not answer the stream switch.
     board.statusLines.clear();
-    flows.Hooks.PropoLoadFromBoard = {};
+    flows.Hooks.PropoLoadFromBoard = [] { return true; };
     bool shown = false;
     flows.Hooks.PropoShowModal = [&] { shown = true; };
     board.sim().addFault(boardsim::Fault::silent());
@@ -486,6 +486,79 @@ TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowSilently)
     EXPECT_FALSE(shown);
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 1);
 }
+
+// A dialog whose load or store step nobody filled in: the flow fails there
+// as on a failed board command, and says which hook is missing.
+struct MissingStep {
+    const char* hook;
+    plat::Hook<bool()> BoardFlowHooks::*step;
+    void (TBoardFlows::*click)();
+    const char* trace;
+    const char* status;
+};
+
+class MissingStepTest : public BoardFlowsTest, public ::testing::WithParamInterface<MissingStep> {
+protected:
+    void SetUp() override
+    {
+        BoardFlowsTest::SetUp();
+        auto& h = flows.Hooks;
+        h.OptLoadFromBoard = [this] { mark("load"); return true; };
+        h.AdLoadFromBoard = [this] { mark("load"); return true; };
+        h.AdStoreToBoard = [this] { mark("store"); return true; };
+        h.ZvmReadChannelMasks = [this] { mark("masks"); return true; };
+        h.PropoLoadFromBoard = [this] { mark("load"); return true; };
+        h.PropoStoreToBoard = [this] { mark("store"); return true; };
+        h.OptShowModal = [this] { mark("modal"); };
+        h.AdShowModal = [this] { mark("modal"); };
+        h.ZvmShowModal = [this] { mark("modal"); };
+        h.PropoShowModal = [this] { mark("modal"); };
+        critical().clear();
+        previous = qInstallMessageHandler(&MissingStepTest::collect);
+    }
+    void TearDown() override { qInstallMessageHandler(previous); }
+
+    static QStringList& critical()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtCriticalMsg) critical() << text;
+    }
+
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_P(MissingStepTest, StopsItsFlowAndNamesTheHook)
+{
+    const MissingStep& c = GetParam();
+    (flows.Hooks.*c.step).reset();
+    (flows.*c.click)();
+    EXPECT_EQ(traceText(), QString::fromUtf8(c.trace));
+    EXPECT_EQ(lastStatus(), QString::fromUtf8(c.status));
+    ASSERT_EQ(critical().size(), 1);
+    EXPECT_TRUE(critical()[0].contains(QLatin1String(c.hook))) << critical()[0].toStdString();
+    EXPECT_FALSE(flows.FlowBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DialogFlows, MissingStepTest,
+    ::testing::Values(
+        // The options load fails with the board asleep, as a failed read does.
+        MissingStep{"OptLoadFromBoard", &BoardFlowHooks::OptLoadFromBoard, &TBoardFlows::OptionBtnClick,
+                    "F1 FC FD F2 FD", ""},
+        MissingStep{"AdLoadFromBoard", &BoardFlowHooks::AdLoadFromBoard, &TBoardFlows::AdBtnClick, "", ""},
+        MissingStep{"AdStoreToBoard", &BoardFlowHooks::AdStoreToBoard, &TBoardFlows::AdBtnClick,
+                    "load F1 F2 modal F1 F2", ""},
+        MissingStep{"ZvmReadChannelMasks", &BoardFlowHooks::ZvmReadChannelMasks, &TBoardFlows::ZVMBtnClick, "",
+                    ""},
+        MissingStep{"PropoLoadFromBoard", &BoardFlowHooks::PropoLoadFromBoard, &TBoardFlows::OptionMenu3Click,
+                    "F1 F2", "通信失敗"},
+        MissingStep{"PropoStoreToBoard", &BoardFlowHooks::PropoStoreToBoard, &TBoardFlows::OptionMenu3Click,
+                    "F1 F2 load modal", "通信失敗"}),
+    [](const ::testing::TestParamInfo<MissingStep>& info) { return std::string(info.param.hook); });
 
 // While one flow runs (its chooser, question or dialog is open), every other
 // flow does nothing: no dialog, no exchange, no compilation.
@@ -559,6 +632,7 @@ TEST_F(BoardFlowsTest, PoseActionsGetTheSenderAndTheTableToggles)
 
 TEST_F(BoardFlowsTest, AnExceptionInsideAFlowIsShownAndEndsIt)
 {
+    flows.Hooks.OptLoadFromBoard = [] { return true; };
     flows.Hooks.OptShowModal = [] { throw std::runtime_error("broken dialog"); };
     script.expectMessage("エラー", "broken dialog", mb::IdOk);
     flows.OptionBtnClick();

@@ -3,11 +3,6 @@
 // document and the editor state.
 #include "MainFixture.h"
 
-#include "editors/CompDlg.h"
-#include "editors/MixDlg.h"
-#include "editors/PrmDlg.h"
-#include "editors/SetDlg.h"
-
 #include <QCheckBox>
 #include <functional>
 
@@ -339,36 +334,6 @@ TEST_F(CanvasEditor, WireOnItsOwnOriginShowsErrorAndDropsWire)
     EXPECT_TRUE(w->Wiring);
 }
 
-TEST_F(CanvasEditor, DoubleClickOpensTheEditorOfTheItemType)
-{
-    struct Row {
-        TItemType type;
-        QWidget* editor;
-    };
-    const Row rows[] = {{itPose, w->Forms.PrmDlg}, {itSetting, w->Forms.SetDlg}, {itBranch, w->Forms.CompDlg},
-                        {itMixing, w->Forms.MixDlg}};
-    for (const Row& r : rows) {
-        w->Chart.ClearChart();
-        addItem(100, 100, r.type);
-        addItem(300, 100, r.type);
-        doubleClick(310, 110);
-        EXPECT_TRUE(r.editor->isVisible()) << int(r.type);
-        r.editor->hide();
-    }
-    EXPECT_EQ(w->Forms.SetDlg->ItemIndex, 1);
-}
-
-TEST_F(CanvasEditor, DoubleClickOnMotionItemOpensNothing)
-{
-    addItem(100, 100, itMotion);
-    doubleClick(110, 110);
-    for (QWidget* f : forms->all()) {
-        if (f != w) {
-            EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
-        }
-    }
-}
-
 TEST_F(CanvasEditor, DoubleClickOnEmptyCanvasOpensDataDialog)
 {
     DialogScript script;
@@ -379,20 +344,6 @@ TEST_F(CanvasEditor, DoubleClickOnEmptyCanvasOpensDataDialog)
     });
     doubleClick(400, 400);
     EXPECT_EQ(w->SheetCaption(), "EDIT WALK");
-}
-
-TEST_F(CanvasEditor, DoubleClickActsOnlyOnItsOwnPress)
-{
-    // An earlier select press hit the pose item; the double-click's own
-    // first press placed a new item. The old hit must not open the editor.
-    addItem(100, 100, itPose);
-    click(110, 110);
-    clickTool("SetItem1Btn");
-    press(400, 300);
-    release(400, 300);
-    mouse(QEvent::MouseButtonDblClick, 400, 300, Qt::LeftButton, Qt::LeftButton);
-    release(400, 300);
-    EXPECT_FALSE(w->Forms.PrmDlg->isVisible());
 }
 
 TEST_F(CanvasEditor, StaleHitFieldsAreRangeChecked)

@@ -1,15 +1,12 @@
 // Start-up state, the controls by name, activation, closing.
 #include "MainFixture.h"
 
-#include "editors/CompDlg.h"
-#include "editors/MixDlg.h"
-#include "editors/PrmDlg.h"
-#include "editors/SetDlg.h"
 #include "main/InfoDlg.h"
 #include "main/FormDlg.h"
 #include "chart/DataDlg.h"
 #include "chart/TableDlg.h"
 #include "platform/Adapters.h"
+#include "protocol/Cmd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,18 +103,6 @@ TEST_F(StartUp, ControlsCarryTheirHintsAndTags)
     EXPECT_EQ(find<QToolBar>("CommandMenu")->windowTitle(), "Commad");
 }
 
-TEST_F(StartUp, SeventeenFormsInOrder)
-{
-    const char* names[] = {"Velmora3", "OptDlg", "HomeDlg", "PrmDlg", "TableDlg", "InfoDlg",
-                           "DataDlg", "AdDlg", "PropoDlg", "ZVMDlg", "ZVMPrm", "ItemProperty",
-                           "FormDlg", "CompDlg", "SetDlg", "PortDlg", "MixDlg"};
-    const auto all = forms->all();
-    ASSERT_EQ(all.size(), std::size(names));
-    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->objectName(), names[i]);
-    EXPECT_EQ(Velmora3, w);
-    EXPECT_EQ(static_cast<QWidget*>(w->Forms.MixDlg), all.back());
-}
-
 TEST_F(StartUp, SetGridRaisesToTwoAndKeepsHalves)
 {
     struct Row {
@@ -130,18 +115,6 @@ TEST_F(StartUp, SetGridRaisesToTwoAndKeepsHalves)
         EXPECT_EQ(w->HalfGridW, r.hw);
         EXPECT_EQ(w->HalfGridH, r.hh);
     }
-}
-
-TEST_F(StartUp, ActivationHidesItemEditorsButNotTheSlotTable)
-{
-    QWidget* hidden[] = {w->Forms.PrmDlg, w->Forms.CompDlg, w->Forms.SetDlg, w->Forms.FormDlg,
-                         w->Forms.InfoDlg, w->Forms.MixDlg};
-    for (QWidget* f : hidden) f->show();
-    w->Forms.TableDlg->show();
-    w->FormActivate();
-    for (QWidget* f : hidden) EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
-    EXPECT_TRUE(w->Forms.TableDlg->isVisible());
-    w->Forms.TableDlg->hide();
 }
 
 TEST_F(StartUp, DisplaySettingsDialogReturnsToSelectToolKeepingSelection)
@@ -200,12 +173,12 @@ TEST_F(Closing, CloseDuringBoardCommandWaitsForItsEnd)
     w->show();
     int closed = 0;
     QObject::connect(w, &TVelmora3::closed, [&] { ++closed; });
-    w->BoardCommandStarted();
+    auto command = std::make_unique<cmd::BusyCaption>();
     w->close();  // no question yet: a command is running
     EXPECT_TRUE(w->isVisible());
     DialogScript script;
     script.expectMessage("確認", plat::mb::IdYes);
-    w->BoardCommandEnded();
+    command.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(w->isVisible());

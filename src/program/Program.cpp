@@ -1,7 +1,7 @@
-#include "Program.h"
+#include "program/Program.h"
 
 #include "main/MainWindow.h"
-#include "main/ProgramForms.h"
+#include "program/ProgramForms.h"
 #include "platform/DialogSeam.h"
 #include "platform/SingleInstance.h"
 

@@ -1,6 +1,6 @@
 // velmora3: motion editor for the QVD servo controller board.
-#include "main/Program.h"
 #include "main/WindowMessages.h"
+#include "program/Program.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>

@@ -2,14 +2,20 @@
 // The program's 17 forms, created once in their fixed order and destroyed in
 // the reverse order when the program ends. The main window comes first: its
 // creation reads the settings and opens the port before any dialog exists,
-// and the others find it through Velmora3.
-
-#include "main/Forms.h"
+// and the others find it through Velmora3. The forms of the editor and
+// settings libraries are published in their globals (PrmDlg, OptDlg ...) as
+// soon as they exist and until they are destroyed. Once all exist, each
+// form connects its own hooks, in the same order (Connect).
+//
+// This is the only place that knows every form.
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class TVelmora3;
 
 class TProgramForms {
 public:
@@ -20,14 +26,18 @@ public:
     TProgramForms& operator=(const TProgramForms&) = delete;
 
     TVelmora3* mainWindow() const { return main_; }
-    const TForms& forms() const { return forms_; }
     // Every form in creation order.
     std::vector<QWidget*> all() const;
 
 private:
+    struct Owned {
+        std::unique_ptr<QWidget> form;
+        // Clears the form's global after the form is gone.
+        std::function<void()> unpublish;
+    };
     template <class T> T* create();
+    template <class T> T* create(T*& global);
 
-    std::vector<std::unique_ptr<QWidget>> owned_;
+    std::vector<Owned> owned_;
     TVelmora3* main_ = nullptr;
-    TForms forms_;
 };

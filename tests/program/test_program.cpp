@@ -1,10 +1,10 @@
 // The program entry and the settings around start-up and closing: the
 // single-instance rule, the stored port and grid, the command-line chart, and
 // what closing writes.
-#include "MainFixture.h"
+#include "ProgramFixture.h"
 
 #include "chart/ChartFile.h"
-#include "main/Program.h"
+#include "program/Program.h"
 #include "platform/Adapters.h"
 #include "platform/SingleInstance.h"
 
@@ -33,7 +33,7 @@ TEST(ProgramEntry, SecondInstanceIsRefusedWithTheWarning)
     EXPECT_TRUE(TakeSingleInstance(second));
 }
 
-class Settings : public MainFixture {
+class Settings : public ProgramFixture {
 protected:
     void SetUp() override {}
     void closeWith(int answer)

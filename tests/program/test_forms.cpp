@@ -1,0 +1,223 @@
+// The program's forms together: their order, their globals, the hooks they
+// fill, and the main window opening and hiding the real editors.
+#include "ProgramFixture.h"
+
+#include "editors/CompDlg.h"
+#include "editors/HomeDlg.h"
+#include "editors/MixDlg.h"
+#include "editors/PortDlg.h"
+#include "editors/PrmDlg.h"
+#include "editors/SetDlg.h"
+#include "main/BoardFlows.h"
+#include "protocol/Cmd.h"
+#include "settings/AdDlg.h"
+#include "settings/OptDlg.h"
+#include "settings/PropoDlg.h"
+#include "settings/ZVMDlg.h"
+#include "settings/ZVMPrm.h"
+
+#include <QCheckBox>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Forms = ProgramFixture;
+
+TEST_F(Forms, SeventeenFormsInOrder)
+{
+    const char* names[] = {"Velmora3", "OptDlg", "HomeDlg", "PrmDlg", "TableDlg", "InfoDlg",
+                           "DataDlg", "AdDlg", "PropoDlg", "ZVMDlg", "ZVMPrm", "ItemProperty",
+                           "FormDlg", "CompDlg", "SetDlg", "PortDlg", "MixDlg"};
+    const auto all = forms->all();
+    ASSERT_EQ(all.size(), std::size(names));
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->objectName(), names[i]);
+    EXPECT_EQ(Velmora3, w);
+    EXPECT_EQ(static_cast<QWidget*>(MixDlg), all.back());
+}
+
+TEST_F(Forms, GlobalsNameTheFormsWhileTheyExist)
+{
+    const auto all = forms->all();
+    QWidget* globals[] = {OptDlg, HomeDlg, PrmDlg, AdDlg, PropoDlg, ZVMDlg, ZVMPrm, CompDlg, SetDlg, PortDlg, MixDlg};
+    for (QWidget* g : globals) EXPECT_NE(std::find(all.begin(), all.end(), g), all.end());
+    QWidget* own[] = {w->Forms.TableDlg, w->Forms.InfoDlg, w->Forms.DataDlg, w->Forms.ItemProperty,
+                      w->Forms.FormDlg};
+    for (QWidget* f : own) EXPECT_NE(std::find(all.begin(), all.end(), f), all.end());
+
+    destroyForms();
+    for (QWidget* g : {static_cast<QWidget*>(OptDlg), static_cast<QWidget*>(HomeDlg), static_cast<QWidget*>(PrmDlg),
+                       static_cast<QWidget*>(AdDlg), static_cast<QWidget*>(PropoDlg), static_cast<QWidget*>(ZVMDlg),
+                       static_cast<QWidget*>(ZVMPrm), static_cast<QWidget*>(CompDlg), static_cast<QWidget*>(SetDlg),
+                       static_cast<QWidget*>(PortDlg), static_cast<QWidget*>(MixDlg)})
+        EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(Velmora3, nullptr);
+    // The hooks the forms filled went with them.
+    EXPECT_FALSE(cmd::hooks().propoValues.isSet());
+    EXPECT_FALSE(cmd::hooks().setTableRow.isSet());
+}
+
+#define HOOK(h) std::pair<const char*, bool>(#h, (h).isSet())
+
+TEST_F(Forms, EveryHookIsSetOnceTheFormsExist)
+{
+    const BoardFlowHooks& f = w->Flows->Hooks;
+    const TFormHooks& e = w->FormHooks;
+    const cmd::CmdHooks& c = cmd::hooks();
+    const CompilerHooks& k = w->Compiler.Hooks;
+    const ChartHooks& d = w->Chart.Hooks;
+    ASSERT_NE(w->Forms.TableDlg, nullptr);
+    ASSERT_NE(w->Forms.FormDlg, nullptr);
+    ASSERT_NE(w->Forms.InfoDlg, nullptr);
+    const auto& table = w->Forms.TableDlg->hooks;
+    const TFormDlgHooks& display = w->Forms.FormDlg->Hooks;
+    const std::pair<const char*, bool> hooks[] = {
+        HOOK(e.PoseEditor.Show), HOOK(e.PoseEditor.Hide), HOOK(e.SettingEditor.Show), HOOK(e.SettingEditor.Hide),
+        HOOK(e.BranchEditor.Show), HOOK(e.BranchEditor.Hide), HOOK(e.MixingEditor.Show),
+        HOOK(e.MixingEditor.Hide), HOOK(e.ConversionDialog),
+        HOOK(f.GetMotionList), HOOK(f.GetScenarioList), HOOK(f.TableWindow), HOOK(f.HomeSetTrimRanges),
+        HOOK(f.HomeSetTrimData), HOOK(f.HomeGetTrimData), HOOK(f.HomeShowModal), HOOK(f.OptLoadFromBoard),
+        HOOK(f.OptShowModal), HOOK(f.AdLoadFromBoard), HOOK(f.AdShowModal), HOOK(f.AdStoreToBoard),
+        HOOK(f.ZvmReadChannelMasks), HOOK(f.ZvmFillList), HOOK(f.ZvmShowModal), HOOK(f.PropoLoadFromBoard),
+        HOOK(f.PropoShowValues), HOOK(f.PropoShowModal), HOOK(f.PropoStoreToBoard), HOOK(f.PrmHomeAction),
+        HOOK(f.PrmTrimAction), HOOK(f.BusyChanged),
+        HOOK(c.setCaption), HOOK(c.busyChanged), HOOK(c.showStatus), HOOK(c.setStatusPanel1),
+        HOOK(c.commPortIndex), HOOK(c.commPortCount), HOOK(c.clearRecvBuffer), HOOK(c.setTableRow),
+        HOOK(c.propoValues), HOOK(c.dataCntText), HOOK(c.adSupplyText), HOOK(c.adInputValue),
+        HOOK(c.adShowReference),
+        HOOK(k.QvdClear), HOOK(k.QvdAdd), HOOK(k.ListClear), HOOK(k.ListAdd), HOOK(k.ConversionTexts),
+        HOOK(d.canvasSize), HOOK(d.setCanvasSize), HOOK(d.clientSize), HOOK(d.setClientSize), HOOK(d.redraw),
+        HOOK(d.setCanvasCaption), HOOK(d.setToolMode), HOOK(d.pressPoint), HOOK(d.mousePoint),
+        HOOK(d.showStatus), HOOK(d.dialogOwner),
+        HOOK(table.motDelBtnClick), HOOK(table.setMainEnabled),
+        HOOK(display.canvasSize), HOOK(display.setCanvasSize), HOOK(display.grid), HOOK(display.setGrid),
+        HOOK(display.barVisible), HOOK(display.setBarVisible),
+        HOOK(w->Forms.InfoDlg->ReadBoardInfo),
+    };
+    for (const auto& [name, set] : hooks) EXPECT_TRUE(set) << name;
+    EXPECT_EQ(c.CommX1, w->CommX1.get());
+    for (const TItemEditor* editor : {static_cast<TItemEditor*>(PrmDlg), static_cast<TItemEditor*>(SetDlg),
+                                      static_cast<TItemEditor*>(CompDlg), static_cast<TItemEditor*>(MixDlg)}) {
+        SCOPED_TRACE(editor->objectName().toStdString());
+        EXPECT_EQ(editor->Context.Chart(), &w->Chart);
+        EXPECT_TRUE(editor->Context.SyncChecked.isSet());
+        EXPECT_TRUE(editor->Context.HideEditors.isSet());
+    }
+    EXPECT_NE(w->Forms.DataDlg, nullptr);
+    EXPECT_NE(w->Forms.ItemProperty, nullptr);
+}
+
+#undef HOOK
+
+TEST_F(Forms, ActivationHidesItemEditorsButNotTheSlotTable)
+{
+    QWidget* hidden[] = {PrmDlg, CompDlg, SetDlg, w->Forms.FormDlg, w->Forms.InfoDlg, MixDlg};
+    for (QWidget* f : hidden) f->show();
+    w->Forms.TableDlg->show();
+    w->FormActivate();
+    for (QWidget* f : hidden) EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
+    EXPECT_TRUE(w->Forms.TableDlg->isVisible());
+    w->Forms.TableDlg->hide();
+}
+
+TEST_F(Forms, DoubleClickOpensTheEditorOfTheItemType)
+{
+    struct Row {
+        TItemType type;
+        TItemEditor* editor;
+    };
+    const Row rows[] = {{itPose, PrmDlg}, {itSetting, SetDlg}, {itBranch, CompDlg}, {itMixing, MixDlg}};
+    for (const Row& r : rows) {
+        w->Chart.ClearChart();
+        addItem(100, 100, r.type);
+        addItem(300, 100, r.type);
+        doubleClick(310, 110);
+        EXPECT_TRUE(r.editor->isVisible()) << int(r.type);
+        EXPECT_EQ(r.editor->Context.Index(), 1) << int(r.type);
+        EXPECT_TRUE(r.editor->Context.IsCurrent()) << int(r.type);
+        r.editor->hide();
+        EXPECT_FALSE(r.editor->Context.IsCurrent()) << int(r.type);
+    }
+}
+
+TEST_F(Forms, DoubleClickOnMotionItemOpensNothing)
+{
+    addItem(100, 100, itMotion);
+    doubleClick(110, 110);
+    for (QWidget* f : forms->all()) {
+        if (f != w) {
+            EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(Forms, DoubleClickActsOnlyOnItsOwnPress)
+{
+    // An earlier select press hit the pose item; the double-click's own
+    // first press placed a new item. The old hit must not open the editor.
+    addItem(100, 100, itPose);
+    click(110, 110);
+    clickTool("SetItem1Btn");
+    press(400, 300);
+    release(400, 300);
+    mouse(QEvent::MouseButtonDblClick, 400, 300, Qt::LeftButton, Qt::LeftButton);
+    release(400, 300);
+    EXPECT_FALSE(PrmDlg->isVisible());
+}
+
+TEST_F(Forms, OpenEditorStoresOnlyUntilTheMainWindowIsActivated)
+{
+    addItem(100, 100, itPose);
+    doubleClick(110, 110);
+    ASSERT_TRUE(PrmDlg->isVisible());
+    w->Sync->setChecked(true);
+    EXPECT_TRUE(PrmDlg->Context.Sync());
+    EXPECT_TRUE(PrmDlg->Context.Store([](TChartItem& item) { item.Speed = 42; }));
+    EXPECT_EQ(w->Chart.Items[0].Speed, 42);
+
+    // The editor's own hide-all is the main window's.
+    PrmDlg->Context.HideAll();
+    EXPECT_FALSE(PrmDlg->isVisible());
+    EXPECT_FALSE(PrmDlg->Context.Store([](TChartItem& item) { item.Speed = 7; }));
+    EXPECT_EQ(w->Chart.Items[0].Speed, 42);
+}
+
+TEST_F(Forms, ConversionEntryRunsTheChannelTableDialog)
+{
+    addItem(100, 100, itPose);
+    w->Chart.Items[0].Selected = true;
+    w->Chart.Items[0].Prm.fill(0x1234);
+    DialogScript script;
+    script.expectModal([](QDialog* d) {
+        EXPECT_EQ(d, static_cast<QDialog*>(PortDlg));
+        return int(QDialog::Accepted);
+    });
+    w->PopupEntryChosen(w->MirMenu);
+    EXPECT_TRUE(script.done());
+}
+
+TEST_F(Forms, BoardDialogsOfTheToolBarAreTheProgramsForms)
+{
+    // Without a board every flow stops at its first command: only the
+    // dialogs that open before any command do.
+    struct Row {
+        const char* button;
+        QDialog* dialog;
+    };
+    const Row rows[] = {{"AdBtn", AdDlg}, {"ZVMBtn", nullptr}, {"HomeBtn", nullptr}, {"OptionBtn", nullptr},
+                        {"OptionMenu3", nullptr}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.button);
+        DialogScript script;
+        if (r.dialog) {
+            script.expectModal([&](QDialog* d) {
+                EXPECT_EQ(d, r.dialog);
+                return int(QDialog::Rejected);
+            });
+        }
+        clickTool(r.button);
+        EXPECT_TRUE(script.done());
+    }
+}
+
+} // namespace
