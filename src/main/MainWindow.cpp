@@ -304,7 +304,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     Chart.Hooks.setCanvasSize = [this](QSize s) { SetCanvasSize(s.width(), s.height()); };
     Chart.Hooks.clientSize = [this] { return size(); };
     Chart.Hooks.setClientSize = [this](QSize s) { resize(s); };
-    Chart.Hooks.redraw = [this] { RedrawChart(); };
+    Chart.Hooks.changed = [this] { RedrawChart(); };
     Chart.Hooks.setCanvasCaption = [this](const QString& c) { SetSheetCaption(c); };
     Chart.Hooks.setToolMode = [this](int mode) { ToolMode = mode; };
     Chart.Hooks.pressPoint = [this] { return PressPoint; };
