@@ -82,7 +82,7 @@ const EditorCase editorCases[] = {
          EXPECT_EQ(pos(w.Chart.Items[0]), QPoint(100, 50));
          EXPECT_EQ(w.Chart.Items[0].Type, itPose);
          EXPECT_EQ(w.Chart.Items[0].Name, "POS1");
-         EXPECT_EQ(w.ToolMode, 0);
+         EXPECT_EQ(w.Canvas.ToolMode, TToolMode::tmSelect);
          EXPECT_TRUE(w.SelectBtn->isChecked());
      }},
     {"PlaceMixingItem", false, nullptr, {tool("SetItem4Btn"), press(10, 10)},
@@ -95,7 +95,7 @@ const EditorCase editorCases[] = {
      {tool("SetItem2Btn"), press(200, 200)},
      [](TVelmora3& w) {
          EXPECT_EQ(w.Chart.Items.size(), 1u);
-         EXPECT_EQ(w.ToolMode, 0);
+         EXPECT_EQ(w.Canvas.ToolMode, TToolMode::tmSelect);
      }},
     {"GridSnapsPressToCellCentre", true, nullptr,
      {tool("SetItem1Btn"), press(12, 12), tool("SetItem1Btn"), press(13, 40), tool("SetItem1Btn"), press(10, 80)},
@@ -108,7 +108,7 @@ const EditorCase editorCases[] = {
      }},
     {"GridSnapsNegativeMoveToTwo", true, nullptr, {press(300, 300), drag(-3, -3)},
      [](TVelmora3& w) {
-         EXPECT_EQ(w.MousePoint, QPoint(2, 2));
+         EXPECT_EQ(w.Canvas.MousePoint, QPoint(2, 2));
          EXPECT_EQ(w.StatusPanel(0), "X = 2  Y = 2");
      }},
     {"SelectingPressSnapsItemCorner", true,
@@ -138,7 +138,7 @@ const EditorCase editorCases[] = {
      {shiftPress(10, 10)},
      [](TVelmora3& w) {
          EXPECT_TRUE(w.Chart.Items[0].Selected);
-         EXPECT_FALSE(w.BandActive);
+         EXPECT_FALSE(w.Canvas.BandActive);
      }},
     {"ShiftClickTogglesOneItem", false,
      [](TVelmora3& w) {
@@ -157,14 +157,14 @@ const EditorCase editorCases[] = {
     {"RubberBandSelectsTouchedItemsAndInnerLinks", false, [](TVelmora3& w) { twoItemsLinked(w); },
      {press(90, 90), drag(300, 129)},
      [](TVelmora3& w) {
-         EXPECT_TRUE(w.BandActive);
+         EXPECT_TRUE(w.Canvas.BandActive);
          EXPECT_EQ(selectedItems(w), (std::vector<bool>{true, true}));
          EXPECT_TRUE(w.Chart.Links[0].Selected);
      }},
     {"ShrinkingTheBandDeselectsAgain", false, [](TVelmora3& w) { twoItemsLinked(w); },
      {press(90, 90), drag(300, 129), drag(299, 129), release(299, 129)},
      [](TVelmora3& w) {
-         EXPECT_FALSE(w.BandActive);
+         EXPECT_FALSE(w.Canvas.BandActive);
          EXPECT_EQ(selectedItems(w), (std::vector<bool>{true, false}));
          EXPECT_FALSE(w.Chart.Links[0].Selected);
      }},
@@ -206,22 +206,22 @@ const EditorCase editorCases[] = {
      {press(225, 115), drag(240, 150)},
      [](TVelmora3& w) {
          EXPECT_TRUE(w.Chart.Links[0].Selected);
-         EXPECT_EQ(w.HitSegment, 0);
+         EXPECT_EQ(w.Canvas.HitSegment, 0);
          EXPECT_EQ(pos(w.Chart.Items[0]), QPoint(100, 100));
          EXPECT_EQ(pos(w.Chart.Items[1]), QPoint(300, 100));
      }},
     {"DragBendPointMovesOnlyIt", false, [](TVelmora3& w) { twoItemsLinked(w, {{200, 50}, {250, 50}}); },
      {press(198, 48), drag(208, 68)},
      [](TVelmora3& w) {
-         EXPECT_EQ(w.HitBend, 0);
+         EXPECT_EQ(w.Canvas.HitBend, 0);
          EXPECT_EQ(w.Chart.Links[0].Points, (std::vector<QPoint>{{210, 70}, {250, 50}}));
          EXPECT_EQ(pos(w.Chart.Items[0]), QPoint(100, 100));
      }},
     {"BranchWiringIgnoresPoseItem", false, [](TVelmora3& w) { twoItems(w); },
      {tool("Link2Btn"), press(110, 110)},
      [](TVelmora3& w) {
-         EXPECT_EQ(w.WireOrigin, -1);
-         EXPECT_TRUE(w.WirePoints.empty());
+         EXPECT_EQ(w.Canvas.WireOrigin, -1);
+         EXPECT_TRUE(w.Canvas.WirePoints.empty());
      }},
     {"BranchWiringStartsOnBranchItem", false,
      [](TVelmora3& w) {
@@ -236,9 +236,9 @@ const EditorCase editorCases[] = {
          EXPECT_EQ(l.Origin, 0);
          EXPECT_EQ(l.Final, 1);
          EXPECT_EQ(l.Points, (std::vector<QPoint>{{200, 40}}));
-         EXPECT_TRUE(w.Wiring);
-         EXPECT_EQ(w.WireOrigin, -1);
-         EXPECT_EQ(w.ToolMode, 5);
+         EXPECT_TRUE(w.Canvas.Wiring);
+         EXPECT_EQ(w.Canvas.WireOrigin, -1);
+         EXPECT_EQ(w.Canvas.ToolMode, TToolMode::tmBranchWire);
      }},
     {"WireRewritesExistingLinkOppositeIsSeparate", false,
      [](TVelmora3& w) { twoItemsLinked(w, {{1, 1}, {2, 2}}); },
@@ -253,14 +253,14 @@ const EditorCase editorCases[] = {
      {tool("Link1Btn"), press(110, 110), press(200, 200), rightPress(200, 200), press(310, 110)},
      [](TVelmora3& w) {
          EXPECT_TRUE(w.Chart.Links.empty());
-         EXPECT_EQ(w.WireOrigin, 1);  // the last press started a new wire
-         EXPECT_EQ(w.ToolMode, 4);
+         EXPECT_EQ(w.Canvas.WireOrigin, 1);  // the last press started a new wire
+         EXPECT_EQ(w.Canvas.ToolMode, TToolMode::tmMainWire);
      }},
     {"StartToolSetsAndRemovesStart", false, [](TVelmora3& w) { twoItems(w); },
      {tool("SetStartBtn"), press(310, 110)},
      [](TVelmora3& w) {
          EXPECT_EQ(w.Chart.Start, 1);
-         EXPECT_EQ(w.ToolMode, 0);
+         EXPECT_EQ(w.Canvas.ToolMode, TToolMode::tmSelect);
      }},
     {"StartToolOnEmptyCanvasRemovesStart", false,
      [](TVelmora3& w) {
@@ -281,13 +281,13 @@ const EditorCase editorCases[] = {
     {"SwallowedPressOnlySelectsTool", false,
      [](TVelmora3& w) {
          twoItems(w);
-         w.ToolMode = -1;
+         w.Canvas.ToolMode = TToolMode::tmSwallow;
      },
      {press(110, 110)},
      [](TVelmora3& w) {
-         EXPECT_EQ(w.ToolMode, 0);
+         EXPECT_EQ(w.Canvas.ToolMode, TToolMode::tmSelect);
          EXPECT_FALSE(w.Chart.Items[0].Selected);
-         EXPECT_EQ(w.HitItem, -1);
+         EXPECT_EQ(w.Canvas.HitItem, -1);
      }},
 };
 
@@ -334,9 +334,9 @@ TEST_F(CanvasEditor, WireOnItsOwnOriginShowsErrorAndDropsWire)
         press(110, 110);
     }
     EXPECT_TRUE(w->Chart.Links.empty());
-    EXPECT_TRUE(w->WirePoints.empty());
-    EXPECT_EQ(w->ToolMode, 4);
-    EXPECT_TRUE(w->Wiring);
+    EXPECT_TRUE(w->Canvas.WirePoints.empty());
+    EXPECT_EQ(w->Canvas.ToolMode, TToolMode::tmMainWire);
+    EXPECT_TRUE(w->Canvas.Wiring);
 }
 
 TEST_F(CanvasEditor, DoubleClickOpensTheEditorOfTheItemType)
@@ -403,11 +403,11 @@ TEST_F(CanvasEditor, StaleHitFieldsAreRangeChecked)
     addItem(300, 100);
     addLink(0, 1, {{200, 50}});
     press(200, 50);
-    ASSERT_EQ(w->HitBend, 0);
+    ASSERT_EQ(w->Canvas.HitBend, 0);
     w->Chart.Links.clear();
     drag(220, 60);
     release(220, 60);
-    w->Image1DblClick();
+    w->Canvas.Image1DblClick();
     EXPECT_TRUE(w->Chart.Links.empty());
 }
 
@@ -428,7 +428,7 @@ TEST_F(CanvasEditor, ToolButtonsFormOneGroup)
     const int tags[] = {0, 6, 1, 2, 7, 3, 4, 5};
     for (size_t i = 0; i < std::size(names); ++i) {
         clickTool(names[i]);
-        EXPECT_EQ(w->ToolMode, tags[i]) << names[i];
+        EXPECT_EQ(w->Canvas.ToolMode, TToolMode(tags[i])) << names[i];
         int pressed = 0;
         for (const char* n : names) pressed += find<QToolButton>(n)->isChecked() ? 1 : 0;
         EXPECT_EQ(pressed, 1);
@@ -452,7 +452,7 @@ TEST_F(CanvasEditor, ExtremeCoordinatesNeitherOverflowNorCrash)
     drag(200, 200);
     release(200, 200);
     EXPECT_EQ(w->Chart.Items[size_t(a)].Left, big - 10);  // the step would leave the range: refused
-    EXPECT_EQ(w->ItemAt(big - 1, big - 1), a);
+    EXPECT_EQ(w->Canvas.ItemAt(big - 1, big - 1), a);
     press(5, 5);
     drag(600, 400);
     release(600, 400);
