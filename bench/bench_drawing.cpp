@@ -56,7 +56,11 @@ void BM_RedrawChartInWindow255(benchmark::State& state)
     TVelmora3* w = &window;
     w->SetCanvasSize(1140, 780);
     buildChart(w->Chart);
-    for (auto _ : state) w->RedrawChart();
+    for (auto _ : state) {
+        // The window only marks the picture stale; reading it draws it.
+        w->RedrawChart();
+        benchmark::DoNotOptimize(w->CanvasImage().constBits());
+    }
 }
 BENCHMARK(BM_RedrawChartInWindow255)->Unit(benchmark::kMillisecond);
 

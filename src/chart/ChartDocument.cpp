@@ -17,8 +17,6 @@ QSize ChartHooks::ClientSize() const
 
 void ChartHooks::SetClientSize(QSize size) const { setClientSize(size); }
 
-void ChartHooks::Redraw() const { redraw(); }
-
 void ChartHooks::SetCanvasCaption(const QString& caption) const { setCanvasCaption(caption); }
 
 void ChartHooks::SetToolMode(int mode) const { setToolMode(mode); }
@@ -64,6 +62,22 @@ int32_t appendZeroed(std::vector<T>& list, int32_t count, T zero)
 
 } // namespace
 
+void TChartDocument::Changed()
+{
+    if (batchDepth_ > 0) {
+        changePending_ = true;
+        return;
+    }
+    if (Hooks.changed) Hooks.changed();
+}
+
+TChartDocument::TChangeBatch::~TChangeBatch()
+{
+    if (--doc_.batchDepth_ > 0 || !doc_.changePending_) return;
+    doc_.changePending_ = false;
+    doc_.Changed();
+}
+
 void TChartDocument::SetDataName(const QString& name)
 {
     DataName = name;
@@ -78,6 +92,7 @@ void TChartDocument::ClearChart()
     Links.clear();
     Clipboard.Items.clear();
     Clipboard.Links.clear();
+    Changed();
 }
 
 int32_t TChartDocument::NewItem(int32_t X, int32_t Y, TItemType ItemType)
@@ -86,6 +101,7 @@ int32_t TChartDocument::NewItem(int32_t X, int32_t Y, TItemType ItemType)
     if (Items.empty()) Kind = k;
     else if (k != Kind) return -1;
 
+    TChangeBatch batch(*this);
     const int32_t index = AppendItems(1);
     const TypeDefaults d = defaultsOf(ItemType);
     // The name is chosen while the new item is in the list with an empty
@@ -112,19 +128,24 @@ int32_t TChartDocument::AppendItems(int32_t Count)
     zero.Color = 0;
     zero.Speed = 0;
     BumpGeneration();
-    return appendZeroed(Items, Count, zero);
+    const int32_t first = appendZeroed(Items, Count, zero);
+    Changed();
+    return first;
 }
 
 int32_t TChartDocument::AppendLinks(int32_t Count)
 {
     TChartLink zero;
     zero.Origin = zero.Final = 0;
-    return appendZeroed(Links, Count, zero);
+    const int32_t first = appendZeroed(Links, Count, zero);
+    Changed();
+    return first;
 }
 
 void TChartDocument::AppendChain(int32_t First, int32_t Count, bool Selected)
 {
     if (Count < 2) return;
+    TChangeBatch batch(*this);
     const int32_t firstLink = AppendLinks(Count - 1);
     for (int32_t k = 0; k + 1 < Count; ++k) {
         TChartLink& link = Links[size_t(firstLink + k)];
@@ -214,6 +235,7 @@ void TChartDocument::PasteItems()
 {
     if (Clipboard.empty()) return;
     const QPoint at = Hooks.MousePoint();
+    TChangeBatch batch(*this);
     DeselectAll();
     const int32_t first = AppendItems(int32_t(Clipboard.Items.size()));
     for (size_t k = 0; k < Clipboard.Items.size(); ++k) {
@@ -266,11 +288,13 @@ void TChartDocument::DeleteSelectedItems()
     if (size_t(k) != Items.size()) BumpGeneration();
     Items.resize(size_t(k));
     for (TChartItem& item : Items) item.Selected = false;
+    Changed();
 }
 
 void TChartDocument::DeleteSelectedLinks()
 {
     std::erase_if(Links, [](const TChartLink& l) { return l.Selected; });
+    Changed();
 }
 
 int32_t TChartDocument::FindLink(int32_t Origin, int32_t Final) const
@@ -286,12 +310,14 @@ void TChartDocument::ReverseLink(int32_t Index)
     TChartLink& link = Links[size_t(Index)];
     std::swap(link.Origin, link.Final);
     std::reverse(link.Points.begin(), link.Points.end());
+    Changed();
 }
 
 void TChartDocument::DeselectAll()
 {
     for (TChartItem& item : Items) item.Selected = false;
     for (TChartLink& link : Links) link.Selected = false;
+    Changed();
 }
 
 int32_t TChartDocument::SelectedItemCount() const

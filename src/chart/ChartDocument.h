@@ -5,10 +5,11 @@
 // index.
 //
 // The document works without any window. What it needs of the main window
-// (canvas and client size, redraw, the canvas tab caption, the tool mode, the
-// press and mouse points, the status line, the owner of dialogs) comes
-// through ChartHooks, which the main window fills in; every hook is safe to
-// call while unset.
+// (canvas and client size, the canvas tab caption, the tool mode, the press
+// and mouse points, the status line, the owner of dialogs) comes through
+// ChartHooks, which the main window and the canvas editor fill in; every hook
+// is safe to call while unset. The document tells its views that it changed
+// through the one hook `changed` (TChartDocument::Changed).
 
 #include "platform/Hook.h"
 #include "protocol/BoardRecords.h"
@@ -94,7 +95,8 @@ constexpr int DefaultDataCtrl = cmd::NoControlWord;
 //   setClientSize   resize the client area (the window may  [nothing]
 //                   stay smaller than asked; clientSize
 //                   then reports what it got)
-//   redraw          RedrawChart                             [nothing]
+//   changed         the chart changed: the canvas is drawn  [nothing]
+//                   again (TChartDocument::Changed)
 //   setCanvasCaption the caption of the canvas tab Sheet1   [nothing]
 //   setToolMode     ToolMode := value                       [nothing]
 //   pressPoint      PressPoint: last select press or popup  [(0, 0)]
@@ -106,7 +108,7 @@ struct ChartHooks {
     plat::Hook<void(QSize)> setCanvasSize;
     plat::Hook<QSize()> clientSize;
     plat::Hook<void(QSize)> setClientSize;
-    plat::Hook<void()> redraw;
+    plat::Hook<void()> changed;
     plat::Hook<void(const QString&)> setCanvasCaption;
     plat::Hook<void(int)> setToolMode;
     plat::Hook<QPoint()> pressPoint;
@@ -118,7 +120,6 @@ struct ChartHooks {
     void SetCanvasSize(QSize size) const;
     QSize ClientSize() const;
     void SetClientSize(QSize size) const;
-    void Redraw() const;
     void SetCanvasCaption(const QString& caption) const;
     void SetToolMode(int mode) const;
     QPoint PressPoint() const;
@@ -173,6 +174,23 @@ public:
     // count is the one it was opened with.
     uint64_t Generation() const { return generation_; }
     void BumpGeneration() { ++generation_; }
+    // Tells the views that the chart changed (Hooks.changed). Every
+    // operation below that changes the items, the links, the start or the
+    // selection calls it; code that changes the fields directly calls it
+    // when it is done. A view only notes it and draws later, as a compound
+    // edit may notify more than once; inside a TChangeBatch the views hear
+    // of it once, when the outermost batch ends.
+    void Changed();
+    class TChangeBatch {
+    public:
+        explicit TChangeBatch(TChartDocument& doc) : doc_(doc) { ++doc_.batchDepth_; }
+        ~TChangeBatch();
+        TChangeBatch(const TChangeBatch&) = delete;
+        TChangeBatch& operator=(const TChangeBatch&) = delete;
+
+    private:
+        TChartDocument& doc_;
+    };
 
     // DataName := name; the canvas tab caption becomes "EDIT " + name.
     void SetDataName(const QString& name);
@@ -217,6 +235,8 @@ public:
 
 private:
     uint64_t generation_ = 0;
+    int batchDepth_ = 0;
+    bool changePending_ = false;
 };
 
 // The chart kind an item type belongs to.

@@ -339,8 +339,9 @@ void OpenBtnClick(TChartDocument& doc)
     const QString name = plat::getOpenFileName(doc.Hooks.DialogOwner(), OpenDialogCaption(),
                                                QString(), ChartFileFilter());
     if (name.isEmpty()) return;
+    TChartDocument::TChangeBatch batch(doc);
     OpenFile(doc, name);
-    doc.Hooks.Redraw();
+    doc.Changed();
 }
 
 void SaveBtnClick(TChartDocument& doc)
@@ -356,6 +357,7 @@ void SaveBtnClick(TChartDocument& doc)
 void WMDropFiles(TChartDocument& doc, const QStringList& paths)
 {
     if (paths.isEmpty()) return;
+    TChartDocument::TChangeBatch batch(doc);
     OpenFile(doc, paths.front());
-    doc.Hooks.Redraw();
+    doc.Changed();
 }

@@ -6,8 +6,8 @@
 // CSV position table, and the open, save and drop commands.
 //
 // Everything works on a TChartDocument and reaches the window only through
-// its hooks (canvas and client size, redraw, tool mode, canvas caption) and
-// through the dialog seam (file dialogs, MsgBox).
+// its hooks (canvas and client size, change notice, tool mode, canvas
+// caption) and through the dialog seam (file dialogs, MsgBox).
 
 #include "chart/ChartDocument.h"
 
@@ -86,12 +86,12 @@ int DetectFileKind(const QString& FileName);
 // imports. The file is read once.
 void OpenFile(TChartDocument& doc, const QString& FileName);
 
-// The open tool button: ToolMode := -1, the open dialog, OpenFile and a
-// redraw.
+// The open tool button: ToolMode := -1, the open dialog, OpenFile and one
+// change notice (the redraw).
 void OpenBtnClick(TChartDocument& doc);
 // The save tool button: the save dialog, then SaveChartFile.
 void SaveBtnClick(TChartDocument& doc);
-// Files dropped on the main window: opens the first and redraws.
+// Files dropped on the main window: opens the first, then one change notice.
 void WMDropFiles(TChartDocument& doc, const QStringList& paths);
 
 // Shared by the chart and item file readers: the number of "<prefix>k"

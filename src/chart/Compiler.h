@@ -16,9 +16,9 @@
 
 // What the compiler, the slot transfer and the bulk edits need of the main
 // window beyond the document's own hooks (canvas caption, status line, mouse
-// point, redraw: TChartDocument::Hooks). Every hook may stay unset: it then
-// does nothing (or gives an empty answer), so the chart core runs without any
-// window.
+// point, change notice: TChartDocument::Hooks). Every member may stay unset:
+// the call wrappers then do nothing (or give an empty answer), so the chart
+// core runs without any window.
 struct CompilerHooks {
     // The hex view "Qvd" (tab "LIST"): one row of text per motion line.
     plat::Hook<void()> QvdClear;

@@ -29,7 +29,8 @@ uint8_t CsvSpeed(const QString& field);
 // Appends the table's rows as selected pose items joined by selected main
 // links, placed in columns down the canvas. Into an empty chart also sets the
 // data name (field 1 of line 0), the control word 65535 and the start item.
-// The chart becomes a motion chart. The caller redraws.
+// The chart becomes a motion chart. The caller tells the views
+// (TChartDocument::Changed).
 void ImportCsvTable(TChartDocument& doc, const QStringList& lines);
 // The same from a file; false (after the error box) when it cannot be read.
 bool ImportCsvTable(TChartDocument& doc, const QString& FileName);

@@ -93,6 +93,7 @@ void N25Click(TChartDocument& doc)
     if (!bytes) return;
     plat::IniFile ini(name);
     ini.loadFromBytes(*bytes);
+    TChartDocument::TChangeBatch batch(doc);
     LoadItemFile(doc, ini, doc.Hooks.PressPoint());
-    doc.Hooks.Redraw();
+    doc.Changed();
 }

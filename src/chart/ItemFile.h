@@ -30,5 +30,5 @@ void LoadItemFile(TChartDocument& doc, const plat::IniFile& ini, QPoint at);
 // SaveItemFile.
 void N24Click(TChartDocument& doc);
 // The popup entry "アイテムを開く": the open dialog, then the file's items
-// at PressPoint, and a redraw.
+// at PressPoint, and one change notice (the redraw).
 void N25Click(TChartDocument& doc);

@@ -3,7 +3,7 @@
 // between two selected items (and divides the speed when a selected link
 // joins them), and the conversion, which applies 24 per-channel commands
 // such as "CopyTo(3)" or "Reverse" to every selected item but branch items.
-// Neither redraws; the caller does.
+// The caller tells the views when it is done (TChartDocument::Changed).
 
 #include "chart/ChartDocument.h"
 #include "chart/Compiler.h"

@@ -128,7 +128,7 @@ void TBoardFlows::readFlow()
         // An empty slot or a failed read: the chart stays as it was.
         status(flowtext::NoData);
         cmd::SetSleep(kWake);
-        Doc.Hooks.Redraw();
+        Doc.Changed();
         return;
     }
     status(flowtext::ReadDone);
@@ -143,7 +143,7 @@ void TBoardFlows::readFlow()
     if (!cmd::SetSleep(kWake)) return;
     status(flowtext::SleepOff);
     status(flowtext::ReadDone);
-    Doc.Hooks.Redraw();
+    Doc.Changed();
 }
 
 void TBoardFlows::writeFlow()

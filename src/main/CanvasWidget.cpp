@@ -43,7 +43,29 @@ TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent)
 void TCanvasWidget::setPicture(const QImage& image)
 {
     picture_ = image;
-    repaint();
+    stale_ = false;
+    update();
+}
+
+const QImage& TCanvasWidget::picture() const
+{
+    if (stale_ && renderer_) {
+        stale_ = false;
+        picture_ = renderer_(width(), height());
+    }
+    return picture_;
+}
+
+void TCanvasWidget::setRenderer(std::function<QImage(int, int)> renderer)
+{
+    renderer_ = std::move(renderer);
+    invalidate();
+}
+
+void TCanvasWidget::invalidate()
+{
+    stale_ = true;
+    update();
 }
 
 void TCanvasWidget::setCanvasSize(int width, int height)
@@ -67,7 +89,7 @@ void TCanvasWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Base));
-    p.drawImage(0, 0, picture_);
+    p.drawImage(0, 0, picture());
 }
 
 bool TCanvasWidget::button(QMouseEvent* event, TMouseButton& out)

@@ -3,6 +3,10 @@
 // Qt's mouse events into the editor's press, move, release and double-click
 // calls with VCL-style shift states.
 //
+// The picture comes from a renderer: invalidate marks it stale, and it is
+// drawn again when it is next needed (a paint, or picture()), so any number
+// of changes between two paints cost one rendering.
+//
 // Qt delivers a double-click to a widget as press, release, double-click,
 // release; the platform's mouse adapter turns the double-click into the
 // double-click call followed by a press marked ssDouble, so the double-click
@@ -25,11 +29,16 @@ class TCanvasWidget : public QWidget {
 public:
     explicit TCanvasWidget(QWidget* parent = nullptr);
 
-    // The picture shown; the widget takes the picture's size only through
-    // setCanvasSize.
+    // The picture shown, until the next invalidate; the widget takes the
+    // picture's size only through setCanvasSize.
     void setPicture(const QImage& image);
-    const QImage& picture() const { return picture_; }
+    // The picture, rendered first when it is stale.
+    const QImage& picture() const;
     void setCanvasSize(int width, int height);
+    // Draws the picture for the widget's current size.
+    void setRenderer(std::function<QImage(int width, int height)> renderer);
+    // The picture is stale: rendered again before it is next shown or read.
+    void invalidate();
 
     std::function<void(TMouseButton, TShiftState, int, int)> onMouseDown;
     std::function<void(TShiftState, int, int)> onMouseMove;
@@ -51,5 +60,7 @@ protected:
 
 private:
     static bool button(QMouseEvent* event, TMouseButton& out);
-    QImage picture_;
+    std::function<QImage(int, int)> renderer_;
+    mutable QImage picture_;
+    mutable bool stale_ = false;
 };

@@ -157,7 +157,7 @@ void TFormDlg::Connect(TVelmora3& main)
     TVelmora3* w = &main;
     Hooks.canvasSize.set(w, [w] { return QSize(w->CanvasWidth(), w->CanvasHeight()); });
     Hooks.setCanvasSize.set(w, [w](int32_t width, int32_t height) { w->SetCanvasSize(width, height); });
-    Hooks.grid.set(w, [w] { return QSize(w->GridW, w->GridH); });
+    Hooks.grid.set(w, [w] { return QSize(w->Canvas.GridW, w->Canvas.GridH); });
     Hooks.setGrid.set(w, [w](int32_t width, int32_t height) { w->SetGrid(width, height); });
     auto bar = [w](TToolBarId id) -> QToolBar* {
         switch (id) {

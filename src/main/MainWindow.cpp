@@ -277,11 +277,7 @@ void TVelmora3::buildControls()
     setStatusBar(StaBar);
 
     buildPopupMenu();
-
-    Image1->onMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) { Image1MouseDown(b, s, x, y); };
-    Image1->onMouseMove = [this](TShiftState s, int x, int y) { Image1MouseMove(s, x, y); };
-    Image1->onMouseUp = [this](TMouseButton b, TShiftState s, int x, int y) { Image1MouseUp(b, s, x, y); };
-    Image1->onDblClick = [this] { Image1DblClick(); };
+    connectCanvas();
 }
 
 void TVelmora3::FormCreate(const QStringList& args)
@@ -294,11 +290,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     Chart.Hooks.setCanvasSize = [this](QSize s) { SetCanvasSize(s.width(), s.height()); };
     Chart.Hooks.clientSize = [this] { return size(); };
     Chart.Hooks.setClientSize = [this](QSize s) { resize(s); };
-    Chart.Hooks.redraw = [this] { RedrawChart(); };
     Chart.Hooks.setCanvasCaption = [this](const QString& c) { SetSheetCaption(c); };
-    Chart.Hooks.setToolMode = [this](int mode) { ToolMode = mode; };
-    Chart.Hooks.pressPoint = [this] { return PressPoint; };
-    Chart.Hooks.mousePoint = [this] { return MousePoint; };
     Chart.Hooks.showStatus = [this](const QString& t) { ShowStatus(t); };
     Chart.Hooks.dialogOwner = [this]() -> QWidget* { return this; };
 
@@ -324,10 +316,10 @@ void TVelmora3::FormCreate(const QStringList& args)
     Compiler.ResetMotion();
     setAcceptDrops(true);
     setWindowTitle(QStringLiteral("Velmora Part3"));
-    MousePoint = QPoint(0, 0);
-    ToolMode = 0;
+    Canvas.MousePoint = QPoint(0, 0);
+    Canvas.ToolMode = TToolMode::tmSelect;
     Chart.Start = -1;
-    BandActive = false;
+    Canvas.BandActive = false;
     resize(650, 580);
     cmd::RetryCount = cmd::DefaultRetryCount;
     SetCanvasSize(DefaultCanvasWidth, DefaultCanvasHeight);
@@ -360,13 +352,7 @@ QString TVelmora3::StatusPanel(int index) const
     return panel ? panel->text() : QString();
 }
 
-void TVelmora3::SetGrid(int32_t width, int32_t height)
-{
-    GridW = std::max<int32_t>(width, 2);
-    GridH = std::max<int32_t>(height, 2);
-    HalfGridW = GridW / 2;
-    HalfGridH = GridH / 2;
-}
+void TVelmora3::SetGrid(int32_t width, int32_t height) { Canvas.SetGrid(width, height); }
 
 void TVelmora3::SetCanvasSize(int64_t width, int64_t height)
 {
@@ -454,9 +440,9 @@ void TVelmora3::dropEvent(QDropEvent* event)
 void TVelmora3::FormBtnClick()
 {
     if (Forms.FormDlg) Forms.FormDlg->Execute();
-    ToolMode = 0;
-    SelectBtn->setChecked(true);
-    Wiring = false;
+    // The select tool with the selection kept.
+    Canvas.BackToSelect();
+    Canvas.Wiring = false;
 }
 
 void TVelmora3::InfoBtnClick()
@@ -576,13 +562,8 @@ void TVelmora3::DataDialogForChart()
 
 void TVelmora3::OpenItemEditor(int32_t index)
 {
-    if (!ItemExists(index)) return;
+    if (!Canvas.ItemExists(index)) return;
     if (TItemEditorHooks* editor = FormHooks.EditorOf(Chart.Items[size_t(index)].Type)) editor->Show(index);
-}
-
-void TVelmora3::MessageBoxError(const QString& text)
-{
-    MsgBox(mkError, mbsOk, 0, 0, text);
 }
 
 bool TVelmora3::FormClose()
@@ -595,8 +576,8 @@ bool TVelmora3::FormClose()
     TMainSettings settings;
     settings.CommPort = CommPort->currentIndex();
     settings.Grid = GridSw->isChecked();
-    settings.GridWidth = GridW;
-    settings.GridHeight = GridH;
+    settings.GridWidth = Canvas.GridW;
+    settings.GridHeight = Canvas.GridH;
     SaveSettings(settings);
     return true;
 }
@@ -642,16 +623,6 @@ bool TVelmora3::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Drawing ----
 
-void TVelmora3::RedrawChart()
-{
-    TEditorMarks marks;
-    marks.BandActive = BandActive;
-    marks.PressPoint = PressPoint;
-    marks.DragPoint = DragPoint;
-    marks.Wiring = Wiring;
-    marks.WirePoints = WirePoints;
-    TChartPainter painter(Chart, marks, palette());
-    Image1->setPicture(painter.Render(CanvasWidth(), CanvasHeight()));
-}
+void TVelmora3::RedrawChart() { Image1->invalidate(); }
 
 const QImage& TVelmora3::CanvasImage() const { return Image1->picture(); }

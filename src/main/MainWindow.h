@@ -5,15 +5,14 @@
 
 #include "chart/ChartDocument.h"
 #include "chart/Compiler.h"
+#include "main/CanvasEditor.h"
 #include "main/CanvasWidget.h"
 #include "main/ChartDrawing.h"
 #include "main/EditorContext.h"
 #include "main/FormHooks.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QMainWindow>
-#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -57,16 +56,10 @@ public:
     TChartDocument Chart;
     // The compiler's state lives for the whole run beside the chart.
     TCompiler Compiler{Chart};
+    // The canvas editor of the chart: tool, hit fields (the item editors
+    // edit the item at Canvas.HitItem), rubber band and wire.
+    TCanvasEditor Canvas{Chart};
     QByteArray RecvBuffer;
-    int32_t ToolMode = 0;
-    int32_t GridW = 5, GridH = 5;
-    int32_t HalfGridW = 2, HalfGridH = 2;
-    bool BandActive = false;
-    QPoint PressPoint, DragPoint, MousePoint;
-    int32_t HitItem = -1, HitLink = -1, HitBend = -1, HitSegment = -1;
-    bool Wiring = false;
-    int32_t WireOrigin = -1, WireFinal = -1;
-    std::vector<QPoint> WirePoints;
     // The forms of this window's library and below, and the hooks to the
     // editors and dialogs above it (FormHooks.h).
     TMainForms Forms;
@@ -120,6 +113,7 @@ public:
     // Text of status bar panel 0..2.
     void SetStatusPanel(int index, const QString& text);
     QString StatusPanel(int index) const;
+    // The canvas editor's grid.
     void SetGrid(int32_t width, int32_t height);
     // Canvas size, each side limited to 1..MaxCanvasSize.
     void SetCanvasSize(int64_t width, int64_t height);
@@ -132,35 +126,9 @@ public:
     // end.
     bool BoardCommandRunning() const;
 
-    // ---- Canvas editor ----
+    // ---- Canvas: tool buttons, popup menu, keys and drop ----
+    // A tool button: the canvas editor's tool of its "Tag".
     void MenuClick(QToolButton* sender);
-    void SelectTool();
-    void EndWiring();
-    void BeginWiring();
-    void SnapToGrid(int32_t& x, int32_t& y) const;
-    void Image1MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
-    void Image1MouseMove(TShiftState shift, int32_t x, int32_t y);
-    void Image1MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
-    void Image1DblClick();
-    void SelectAt(int32_t x, int32_t y, TShiftState shift);
-    void DragTo(int32_t x, int32_t y);
-    void SelectInRect(QPoint p, QPoint q);
-    void EndRubberBand();
-    void WireClick(int32_t x, int32_t y, TLinkKind kind);
-    void SetDragPoint(int32_t x, int32_t y);
-    void SetStartAt(int32_t x, int32_t y);
-    int32_t ItemAt(int32_t x, int32_t y) const;
-    struct TLinkHit {
-        int32_t Link = -1, Bend = -1, Segment = -1;
-    };
-    TLinkHit LinkAt(int32_t x, int32_t y) const;
-    static bool NearSegmentMid(int32_t x, int32_t y, TPoint64 p0, TPoint64 p1);
-    void DeleteSelection();
-    // Right press with tools 0 to 3: hit tests, selection, the entries
-    // shown for what was hit, redraw and the popup menu.
-    void ShowChartPopup(int32_t x, int32_t y);
-
-    // ---- Popup menu, keys and drop ----
     QAction *N21 = nullptr, *N20 = nullptr, *CopyMenu = nullptr, *PasteMenu = nullptr, *MirMenu = nullptr,
             *N23 = nullptr, *N24 = nullptr, *N25 = nullptr, *N19 = nullptr, *ColorMenu = nullptr,
             *PropertyMenu = nullptr, *PointAddBtn = nullptr, *PointDelBtn = nullptr, *Separate0 = nullptr,
@@ -169,40 +137,18 @@ public:
     // apart (-1: the colour dialog).
     QMenu* ColorSubMenu = nullptr;
     std::vector<QAction*> ColorEntries;
-    // The stored colour value of a colour entry's Tag (Tag -1 has none).
-    static int32_t ColorOfTag(int tag);
-    // Runs the handler of a popup entry (null: nothing).
+    // Runs the canvas editor's command of a popup entry (null: nothing).
     void PopupEntryChosen(QAction* entry);
-    void N21Click();
-    void CopyMenuClick();
-    void PasteMenuClick();
-    void MirMenuClick();
-    void N23Click();
-    void N24Click();
-    void N25Click();
+    // A colour entry: the canvas editor's colour command for its Tag.
     void ColorMenuClick(QAction* sender);
-    void PropertyMenuClick();
-    void PointAddBtnClick();
-    void PointDelBtnClick();
-    void ItemDelClick();
-    void N22Click();
-    void InsertBendPoint(int32_t x, int32_t y);
-    void DeleteBendPoint();
-    // Keys of the window before the focused control; true when the key was
-    // one of the table's (the control still gets it).
-    bool FormKeyDown(int key, TShiftState shift);
     // Drag of the slot table's rows over the canvas: false refuses.
     bool Image1DragOver(QObject* sender, QObject* source, int32_t x, int32_t y);
     void Image1DragDrop(QObject* sender, QObject* source, int32_t x, int32_t y);
 
-    // Range checks for the hit fields: other forms use them too.
-    bool ItemExists(int32_t index) const;
-    bool LinkExists(int32_t index) const;
-    bool BendExists(int32_t link, int32_t bend) const;
-
     // ---- Drawing ----
+    // The canvas picture is stale: drawn again before it is next shown.
     void RedrawChart();
-    // The picture the canvas shows.
+    // The picture the canvas shows, drawn first when it is stale.
     const QImage& CanvasImage() const;
 
     // ---- Handlers ----
@@ -245,6 +191,10 @@ protected:
 private:
     void buildControls();
     void buildPopupMenu();
+    // The canvas editor's hooks to this window's controls and forms.
+    void connectCanvas();
+    // The popup's entries for what the press hit, then the menu itself.
+    void showChartPopup(TPopupHit hit, bool propertyEnabled);
     // Fills the protocol's hooks with this window's port, caption, status
     // line and bar, port choice and receive buffer.
     void connectProtocol();
@@ -254,7 +204,6 @@ private:
     void FormCreate(const QStringList& args);
     // Closing: the question and the shutdown order; false keeps the window.
     bool FormClose();
-    void backToSelect();
     // Closes the window when a close request waited for a board command or
     // flow that has now ended.
     void closeIfPending();
@@ -262,20 +211,9 @@ private:
     void DataDialogForChart();
     // Double-click on an item: the editor of its type, shown modeless.
     void OpenItemEditor(int32_t index);
-    void MessageBoxError(const QString& text);
-    // A bend point or item coordinate moved by d; false when the step would
-    // leave the 32-bit range or go further below 0.
-    // A select press on an element: Shift+click flips it; otherwise an
-    // unselected element becomes the only selection, and a selected one
-    // stays as it is (false: the press does nothing more).
-    bool pressSelect(bool& selected, bool toggle);
-    static bool stepAllowed(int32_t from, int32_t d, int32_t& to);
+    // "変換": the conversion dialog; on OK its command texts.
+    bool chooseConversion(QStringList& commandTexts);
 
-    // The colour dialog opens on the colour chosen last.
-    QColor lastDialogColor_ = Qt::white;
     bool closePending_ = false;
     bool closing_ = false;
-    // The hit fields were set by the select press just before: only then
-    // does a double-click act on them.
-    bool pressHitValid_ = false;
 };

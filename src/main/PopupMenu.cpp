@@ -1,16 +1,16 @@
-// The canvas popup menu, its colour entries, bend points, select all and
-// none, the window's keys and the drop of slot-table rows onto the canvas.
-// Methods of the main window, which holds the editor state.
+// The canvas popup menu and its colour entries, the window's keys and the
+// drop of slot-table rows onto the canvas: the window's controls, which hand
+// their events to the canvas editor.
 #include "MainWindow.h"
 
-#include "chart/ItemFile.h"
-#include "chart/SplitConvert.h"
 #include "chart/TableDlg.h"
 #include "main/ItemProperty.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -34,12 +35,6 @@ const ColorEntry colorEntries[] = {
     {"N1", "紫", 7},       {"N14", "藍色", 8},  {"N3", "青", 9},     {"N16", "青緑", 10},
     {"N10", "黄緑", 12},   {"N5", "緑", 11},    {"N4", "黄", 13},    {"N11", "水色", 14},
     {"N9", "黄土", 15},    {"N8", "そのほかの色", -1},
-};
-
-// The stored colour of each Tag 0..16.
-constexpr int32_t tagColors[17] = {
-    0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000, 0x000080, 0xFF00FF, 0x0000FF, 0x800080, 0x800000,
-    0xFF0000, 0x808000, 0x008000, 0x00FF00, 0x00FFFF, 0xFFFF00, 0x008080, plat::clBtnFace,
 };
 
 QIcon colorIcon(int32_t value)
@@ -72,11 +67,6 @@ bool isCanvas(QObject* sender) { return sender && sender->objectName() == QLatin
 
 } // namespace
 
-int32_t TVelmora3::ColorOfTag(int tag)
-{
-    return tag >= 0 && tag < int(std::size(tagColors)) ? tagColors[tag] : plat::clBtnFace;
-}
-
 void TVelmora3::buildPopupMenu()
 {
     PopupMenu = new QMenu(this);
@@ -108,7 +98,7 @@ void TVelmora3::buildPopupMenu()
         QAction* a = ColorSubMenu->addAction(QString::fromUtf8(c.caption));
         a->setObjectName(QString::fromLatin1(c.name));
         a->setProperty("Tag", c.tag);
-        if (c.tag >= 0) a->setIcon(colorIcon(ColorOfTag(c.tag)));
+        if (c.tag >= 0) a->setIcon(colorIcon(TCanvasEditor::ColorOfTag(c.tag)));
         ColorEntries.push_back(a);
     }
     PropertyMenu = entry("PropertyMenu", QStringLiteral("プロパティ"));
@@ -118,7 +108,8 @@ void TVelmora3::buildPopupMenu()
     ItemDel = entry("ItemDel", QStringLiteral("削除"));
     N22 = entry("N22", QStringLiteral("全選択"));
 
-    // The window sees every key before the focused control.
+    // The window sees every key before the focused control; a board flow
+    // works on the chart, so the keys wait for its end.
     new plat::KeyPreview(this, [this](QKeyEvent* e) {
         TShiftState shift = 0;
         const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
@@ -128,7 +119,7 @@ void TVelmora3::buildPopupMenu()
         // The Windows key makes a set that no row of the key table matches.
         constexpr TShiftState ssMeta = 0x80;
         if (mods & Qt::MetaModifier) shift |= ssMeta;
-        FormKeyDown(e->key(), shift);
+        if (!FlowBusy()) Canvas.FormKeyDown(e->key(), shift);
         return false;
     });
 
@@ -136,47 +127,44 @@ void TVelmora3::buildPopupMenu()
     Image1->onDragDrop = [this](QObject* source, int x, int y) { Image1DragDrop(Image1, source, x, y); };
 }
 
-void TVelmora3::ShowChartPopup(int32_t x, int32_t y)
+void TVelmora3::connectCanvas()
 {
-    HitItem = ItemAt(x, y);
-    const TLinkHit hit = LinkAt(x, y);
-    HitLink = hit.Link;
-    HitBend = hit.Bend;
-    HitSegment = hit.Segment;
-    PressPoint = QPoint(x, y);
-    DragPoint = QPoint(x, y);
+    ConnectCanvas(Canvas, *Image1);
+    TCanvasEditorHooks& h = Canvas.Hooks;
+    h.showTool = [this](TToolMode mode) {
+        for (QAbstractButton* b : ToolGroup->buttons())
+            if (ToolModeOfTag(b->property("Tag").toInt()) == mode) b->setChecked(true);
+    };
+    h.showPosition = [this](const QString& text) { SetStatusPanel(0, text); };
+    h.showPopup = [this](TPopupHit hit, bool propertyEnabled) { showChartPopup(hit, propertyEnabled); };
+    h.openChartData = [this] { DataDialogForChart(); };
+    h.openItemEditor = [this](int32_t index) { OpenItemEditor(index); };
+    h.chooseConversion = [this](QStringList& texts) { return chooseConversion(texts); };
+    h.editItemProperty = [this](int32_t index) {
+        return Forms.ItemProperty && Forms.ItemProperty->EditItem(Chart, index);
+    };
+    connect(GridSw, &QCheckBox::toggled, this, [this](bool on) { Canvas.Grid = on; });
+}
 
-    // An item wins over a link; a bend point over a segment.
-    enum { Nothing, Item, Bend, Segment } what = Nothing;
-    if (HitItem != -1) {
-        what = Item;
-    } else if (HitLink != -1) {
-        what = HitBend != -1 ? Bend : Segment;
-    }
-    const bool edit = what == Nothing || what == Item;
+void TVelmora3::MenuClick(QToolButton* sender)
+{
+    if (!sender) return;
+    Canvas.MenuClick(ToolModeOfTag(sender->property("Tag").toInt()));
+}
+
+void TVelmora3::showChartPopup(TPopupHit hit, bool propertyEnabled)
+{
+    const bool edit = hit == TPopupHit::Nothing || hit == TPopupHit::Item;
     CopyMenu->setVisible(edit);
     PasteMenu->setVisible(edit);
     MirMenu->setVisible(edit);
-    Separate0->setVisible(what == Item);
-    ItemDel->setVisible(what == Item || what == Segment);
-    ColorMenu->setVisible(what == Item);
-    PropertyMenu->setVisible(what == Item);
-    PointAddBtn->setVisible(what == Segment);
-    PointDelBtn->setVisible(what == Bend);
-
-    if (what == Item) {
-        if (!Chart.Items[size_t(HitItem)].Selected) {
-            Chart.DeselectAll();
-            Chart.Items[size_t(HitItem)].Selected = true;
-        }
-        PropertyMenu->setEnabled(Chart.SelectedItemCount() == 1);
-    } else if (what != Nothing) {
-        if (!Chart.Links[size_t(HitLink)].Selected) {
-            Chart.DeselectAll();
-            Chart.Links[size_t(HitLink)].Selected = true;
-        }
-    }
-    RedrawChart();
+    Separate0->setVisible(hit == TPopupHit::Item);
+    ItemDel->setVisible(hit == TPopupHit::Item || hit == TPopupHit::Segment);
+    ColorMenu->setVisible(hit == TPopupHit::Item);
+    PropertyMenu->setVisible(hit == TPopupHit::Item);
+    PointAddBtn->setVisible(hit == TPopupHit::Segment);
+    PointDelBtn->setVisible(hit == TPopupHit::Bend);
+    if (hit == TPopupHit::Item) PropertyMenu->setEnabled(propertyEnabled);
     PopupEntryChosen(plat::execMenu(PopupMenu, QCursor::pos()));
 }
 
@@ -190,126 +178,38 @@ void TVelmora3::PopupEntryChosen(QAction* entry)
         ColorMenuClick(entry);
         return;
     }
-    const std::pair<QAction*, void (TVelmora3::*)()> handlers[] = {
-        {N21, &TVelmora3::N21Click},
-        {CopyMenu, &TVelmora3::CopyMenuClick},
-        {PasteMenu, &TVelmora3::PasteMenuClick},
-        {MirMenu, &TVelmora3::MirMenuClick},
-        {N23, &TVelmora3::N23Click},
-        {N24, &TVelmora3::N24Click},
-        {N25, &TVelmora3::N25Click},
-        {PropertyMenu, &TVelmora3::PropertyMenuClick},
-        {PointAddBtn, &TVelmora3::PointAddBtnClick},
-        {PointDelBtn, &TVelmora3::PointDelBtnClick},
-        {ItemDel, &TVelmora3::ItemDelClick},
-        {N22, &TVelmora3::N22Click},
+    TCanvasEditor& c = Canvas;
+    const std::pair<QAction*, std::function<void()>> handlers[] = {
+        {N21, [&c] { c.N21Click(); }},
+        {CopyMenu, [&c] { c.CopyMenuClick(); }},
+        {PasteMenu, [&c] { c.PasteMenuClick(); }},
+        {MirMenu, [&c] { c.MirMenuClick(); }},
+        {N23, [&c] { c.N23Click(); }},
+        {N24, [&c] { c.N24Click(); }},
+        {N25, [&c] { c.N25Click(); }},
+        {PropertyMenu, [&c] { c.PropertyMenuClick(); }},
+        {PointAddBtn, [&c] { c.PointAddBtnClick(); }},
+        {PointDelBtn, [&c] { c.PointDelBtnClick(); }},
+        {ItemDel, [&c] { c.ItemDelClick(); }},
+        {N22, [&c] { c.N22Click(); }},
     };
     for (const auto& [action, handler] : handlers) {
         if (action == entry) {
-            if (action->isEnabled()) (this->*handler)();
+            if (action->isEnabled()) handler();
             return;
         }
     }
 }
 
-void TVelmora3::N21Click() { SelectTool(); }
-
-void TVelmora3::CopyMenuClick()
-{
-    Chart.CopyItems();
-    RedrawChart();
-}
-
-void TVelmora3::PasteMenuClick()
-{
-    Chart.PasteItems();
-    RedrawChart();
-}
-
-void TVelmora3::MirMenuClick()
-{
-    if (FormHooks.ConversionDialog()) ConvertSelected(Chart, Compiler.Hooks);
-}
-
-void TVelmora3::N23Click() { SplitBetween(Chart); }
-
-void TVelmora3::N24Click() { ::N24Click(Chart); }
-
-void TVelmora3::N25Click() { ::N25Click(Chart); }
-
 void TVelmora3::ColorMenuClick(QAction* sender)
 {
-    if (!sender) return;
-    const int tag = sender->property("Tag").toInt();
-    for (TChartItem& item : Chart.Items) {
-        if (!item.Selected) continue;
-        if (tag == -1) {
-            const QColor chosen = plat::getColor(this, lastDialogColor_);
-            if (!chosen.isValid()) continue;
-            lastDialogColor_ = chosen;
-            item.Color = plat::tColorFromColor(chosen);
-        } else {
-            item.Color = ColorOfTag(tag);
-        }
-    }
-    Chart.DeselectAll();
-    RedrawChart();
+    if (sender) Canvas.ColorMenuClick(sender->property("Tag").toInt());
 }
 
-void TVelmora3::PropertyMenuClick()
+bool TVelmora3::chooseConversion(QStringList& commandTexts)
 {
-    const int32_t index = ItemAt(PressPoint.x(), PressPoint.y());
-    if (index == -1 || !Forms.ItemProperty) return;
-    if (!Forms.ItemProperty->EditItem(Chart, index)) return;
-    Chart.DeselectAll();
-    RedrawChart();
-}
-
-void TVelmora3::PointAddBtnClick() { InsertBendPoint(PressPoint.x(), PressPoint.y()); }
-
-void TVelmora3::PointDelBtnClick() { DeleteBendPoint(); }
-
-void TVelmora3::ItemDelClick() { DeleteSelection(); }
-
-void TVelmora3::N22Click()
-{
-    for (TChartItem& item : Chart.Items) item.Selected = true;
-}
-
-void TVelmora3::InsertBendPoint(int32_t x, int32_t y)
-{
-    if (!LinkExists(HitLink)) return;
-    std::vector<QPoint>& points = Chart.Links[size_t(HitLink)].Points;
-    if (HitSegment < 0 || size_t(HitSegment) > points.size()) return;
-    points.insert(points.begin() + HitSegment, QPoint(x, y));
-}
-
-void TVelmora3::DeleteBendPoint()
-{
-    if (!BendExists(HitLink, HitBend)) return;
-    std::vector<QPoint>& points = Chart.Links[size_t(HitLink)].Points;
-    points.erase(points.begin() + HitBend);
-}
-
-bool TVelmora3::FormKeyDown(int key, TShiftState shift)
-{
-    if (FlowBusy()) return false;
-    if (shift == 0) {
-        if (key == Qt::Key_Escape) {
-            SelectTool();
-        } else if (key == Qt::Key_Delete) {
-            DeleteSelection();
-        }
-    } else if (shift == ssCtrl) {
-        if (key == Qt::Key_C) {
-            Chart.CopyItems();
-        } else if (key == Qt::Key_V) {
-            Chart.PasteItems();
-        }
-    } else {
-        return false;
-    }
-    RedrawChart();
+    if (!FormHooks.ConversionDialog()) return false;
+    commandTexts = Compiler.Hooks.conversionTexts();
     return true;
 }
 
@@ -330,11 +230,6 @@ void TVelmora3::Image1DragDrop(QObject* sender, QObject* source, int32_t x, int3
     if (!view) return;
     const int row = selectedRow(view);
     if (row < 0 || row >= TTableDlg::MotionSlotCount) return;
-    const int32_t index = Chart.NewItem(x, y, itMotion);
-    if (index < 0) return;
-    TChartItem& item = Chart.Items[size_t(index)];
-    item.Speed = uint8_t(row);
     const QTreeWidgetItem* r = view->topLevelItem(row);
-    item.Name = r->text(TTableDlg::colNo) + QLatin1Char(' ') + r->text(TTableDlg::colName);
-    RedrawChart();
+    Canvas.DropSlotRow(x, y, row, r->text(TTableDlg::colNo) + QLatin1Char(' ') + r->text(TTableDlg::colName));
 }

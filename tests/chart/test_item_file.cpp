@@ -74,6 +74,7 @@ TEST(ItemFile, OpensAtThePressPointWithItsLinks)
     g.doc.NewItem(0, 0, itMotion);  // a scenario chart: the kind is not tested
     g.doc.Items[0].Selected = true;
     g.window.press = QPoint(300, 200);
+    g.window.redraws = 0;  // the change notices of the setup
     DialogScript script;
     script.expectOpenFile(f.home.file("grp.QVD"));
     N25Click(g.doc);

@@ -6,6 +6,7 @@
 // not there: the main window reaches them only through its hooks, which
 // stay unset (tests/program builds every form).
 
+#include "CanvasInput.h"
 #include "DialogScript.h"
 #include "TempDir.h"
 #include "chart/DataDlg.h"
@@ -18,13 +19,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
-class MainFixture : public ::testing::Test {
+class MainFixture : public ::testing::Test, protected CanvasInput {
 protected:
     void SetUp() override { start(); }
     void TearDown() override { destroyForms(); }
@@ -63,63 +63,10 @@ protected:
         EXPECT_NE(c, nullptr) << name;
         return c;
     }
-    QWidget* canvas() const { return find<QWidget>("Image1"); }
+    QWidget* canvas() override { return find<QWidget>("Image1"); }
+    TChartDocument& chart() override { return w->Chart; }
 
     void clickTool(const char* name) { find<QToolButton>(name)->click(); }
-
-    void mouse(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        const QPointF local(x, y);
-        QMouseEvent e(type, local, canvas()->mapToGlobal(local), button, buttons, mods);
-        QApplication::sendEvent(canvas(), &e);
-    }
-    void press(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
-    {
-        mouse(QEvent::MouseButtonPress, x, y, b, b, mods);
-    }
-    void release(int x, int y, Qt::MouseButton b = Qt::LeftButton)
-    {
-        mouse(QEvent::MouseButtonRelease, x, y, b, Qt::NoButton);
-    }
-    void drag(int x, int y) { mouse(QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton); }
-    void hover(int x, int y) { mouse(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton); }
-    void click(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        press(x, y, mods);
-        release(x, y);
-    }
-    // What a widget gets: press, release, double-click, release.
-    void doubleClick(int x, int y)
-    {
-        click(x, y);
-        mouse(QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, Qt::LeftButton);
-        release(x, y);
-    }
-
-    // An item of the given type at (x, y), 50 x 30, appended directly.
-    int addItem(int x, int y, TItemType type = itPose, int32_t colour = 0xFFFFFF)
-    {
-        const int i = w->Chart.AppendItems(1);
-        TChartItem& it = w->Chart.Items[size_t(i)];
-        it.Left = x;
-        it.Top = y;
-        it.Width = 50;
-        it.Height = 30;
-        it.Type = type;
-        it.Color = colour;
-        return i;
-    }
-    int addLink(int origin, int final, std::vector<QPoint> bends = {}, TLinkKind kind = lkMain)
-    {
-        const int i = w->Chart.AppendLinks(1);
-        TChartLink& l = w->Chart.Links[size_t(i)];
-        l.Origin = origin;
-        l.Final = final;
-        l.Points = std::move(bends);
-        l.Kind = kind;
-        return i;
-    }
 
     // The settings file of the temporary home.
     QString iniPath() const { return QDir(home.configDir()).filePath("VLM3.ini"); }

@@ -40,7 +40,7 @@ protected:
     {
         ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
         doc.Hooks.showStatus = [this](const QString& s) { board.statusLines << s; };
-        doc.Hooks.redraw = [this] { ++redraws; };
+        doc.Hooks.changed = [this] { ++redraws; };
         comp.Hooks.QvdClear = [this] { qvd.clear(); };
         comp.Hooks.QvdAdd = [this](const QString& row) { qvd << row; };
         comp.Hooks.ListClear = [this] { list.clear(); };
@@ -266,6 +266,7 @@ TEST_F(BoardFlowsTest, ReadingAnEmptySlotReportsNoDataWakesAndKeepsTheChart)
     motionChain(2);
     qvd << "old row";
     list << "old listing";
+    redraws = 0;  // the change notices of the setup
     expectChooser("データ読込", "読み出すデータを選択してください", 85, -1, 6);
     flows.MotReadBtnClick();
     EXPECT_TRUE(script.done());

@@ -1,4 +1,6 @@
-// The chart drawing checked on the canvas image at chosen pixels.
+// The chart drawing checked at chosen pixels of the painter's image of a
+// bare chart document; the last cases show it on the main window's canvas.
+#include "CanvasFixture.h"
 #include "MainFixture.h"
 
 #include "platform/Colors.h"
@@ -56,14 +58,23 @@ TEST(ChartGeometry, ContrastTextColour)
               plat::colorFromTColor(plat::clBtnFace).lightness() > 128 ? 0x000000 : 0xFFFFFF);
 }
 
-using ChartDrawing = MainFixture;
+class ChartDrawing : public CanvasFixture {
+protected:
+    // The chart and the editor's marks as the painter draws them on a
+    // canvas of the default size.
+    QImage draw() const
+    {
+        const TEditorMarks marks = Canvas.Marks();
+        TChartPainter painter(Chart, marks, palette());
+        return painter.Render(DefaultCanvasWidth, DefaultCanvasHeight);
+    }
+};
 
 TEST_F(ChartDrawing, EmptyChartIsWindowColourOnly)
 {
-    w->RedrawChart();
-    const QImage im = w->CanvasImage();
+    const QImage im = draw();
     ASSERT_EQ(im.size(), QSize(640, 480));
-    const QColor bg = plat::colorFromTColor(plat::clWindow, w->palette());
+    const QColor bg = plat::colorFromTColor(plat::clWindow, palette());
     for (int y = 0; y < im.height(); y += 7)
         for (int x = 0; x < im.width(); x += 7) ASSERT_EQ(px(im, x, y), bg) << x << "," << y;
 }
@@ -74,8 +85,7 @@ TEST_F(ChartDrawing, LinkArrowHeadPointsToFinalInOriginColour)
     addItem(100, 100, itPose, plat::clRed);
     addItem(300, 100);
     addLink(0, 1);
-    w->RedrawChart();
-    const QImage im = w->CanvasImage();
+    const QImage im = draw();
     const QColor grey(0x80, 0x80, 0x80);
     EXPECT_EQ(px(im, 229, 115), grey);           // tip, outlined in the link colour
     EXPECT_EQ(px(im, 222, 115), QColor(Qt::red)); // inside: the origin item's colour
@@ -90,10 +100,9 @@ TEST_F(ChartDrawing, SelectedLinkShowsBendSquaresAndHighlightArrows)
     addItem(100, 100);
     addItem(300, 100);
     addLink(0, 1, {{200, 300}, {300, 300}});
-    w->Chart.Links[0].Selected = true;
-    w->RedrawChart();
-    const QImage im = w->CanvasImage();
-    const QColor hl = plat::colorFromTColor(plat::clHighlight, w->palette());
+    Chart.Links[0].Selected = true;
+    const QImage im = draw();
+    const QColor hl = plat::colorFromTColor(plat::clHighlight, palette());
     // The square around (200, 300): outline at x 198 and 202, white inside.
     EXPECT_EQ(px(im, 198, 298), hl);
     EXPECT_EQ(px(im, 202, 302), hl);
@@ -101,7 +110,7 @@ TEST_F(ChartDrawing, SelectedLinkShowsBendSquaresAndHighlightArrows)
     EXPECT_NE(px(im, 203, 303), hl);
     // Three segments, three arrowheads; the middle one at (250, 300).
     EXPECT_EQ(px(im, 247, 300), hl);
-    const QColor bg = plat::colorFromTColor(plat::clWindow, w->palette());
+    const QColor bg = plat::colorFromTColor(plat::clWindow, palette());
     EXPECT_EQ(px(im, 256, 297), bg);
 }
 
@@ -110,8 +119,7 @@ TEST_F(ChartDrawing, DottedBranchLink)
     addItem(100, 100);
     addItem(100, 300);
     addLink(0, 1, {}, lkBranch);
-    w->RedrawChart();
-    const QImage im = w->CanvasImage();
+    const QImage im = draw();
     int on = 0, off = 0;
     for (int y = 140; y < 190; ++y) (px(im, 125, y) == QColor(0x80, 0x80, 0x80) ? on : off)++;
     EXPECT_GT(on, 15);
@@ -122,10 +130,9 @@ TEST_F(ChartDrawing, TextColourOnDarkAndLightItems)
 {
     const int navy = addItem(100, 100, itPose, plat::clNavy);
     const int white = addItem(300, 100, itPose, plat::clWhite);
-    w->Chart.Items[size_t(navy)].Name = "NAVY";
-    w->Chart.Items[size_t(white)].Name = "WHITE";
-    w->RedrawChart();
-    const QImage im = w->CanvasImage();
+    Chart.Items[size_t(navy)].Name = "NAVY";
+    Chart.Items[size_t(white)].Name = "WHITE";
+    const QImage im = draw();
     // Pixels close to a colour (the text may be antialiased).
     const auto count = [&](int left, const QColor& c) {
         int n = 0;
@@ -149,8 +156,7 @@ TEST_F(ChartDrawing, MotionItemsSquareOthersRounded)
 {
     addItem(100, 100, itMotion);
     addItem(300, 100, itPose);
-    w->RedrawChart();
-    const QImage im = w->CanvasImage();
+    const QImage im = draw();
     EXPECT_EQ(px(im, 100, 100), QColor(Qt::black));
     EXPECT_EQ(px(im, 149, 129), QColor(Qt::black));
     EXPECT_NE(px(im, 150, 130), QColor(Qt::black));  // right and bottom edges excluded
@@ -162,20 +168,18 @@ TEST_F(ChartDrawing, SelectedItemsFillAndStartFlag)
 {
     addItem(100, 100);
     addItem(300, 100);
-    w->Chart.Items[1].Selected = true;
-    w->Chart.Start = 0;
-    w->RedrawChart();
-    QImage im = w->CanvasImage();
-    const QColor hl = plat::colorFromTColor(plat::clHighlight, w->palette());
+    Chart.Items[1].Selected = true;
+    Chart.Start = 0;
+    QImage im = draw();
+    const QColor hl = plat::colorFromTColor(plat::clHighlight, palette());
     EXPECT_EQ(px(im, 305, 125), hl);
     EXPECT_EQ(px(im, 105, 125), QColor(Qt::white));
     // The flag: red triangle left of the pole, the pole 8 pixels into the item.
     EXPECT_EQ(px(im, 106, 93), QColor(Qt::red));
     EXPECT_EQ(px(im, 110, 107), QColor(Qt::black));
     EXPECT_NE(px(im, 110, 108), QColor(Qt::black));
-    w->Chart.Items[0].Selected = true;
-    w->RedrawChart();
-    im = w->CanvasImage();
+    Chart.Items[0].Selected = true;
+    im = draw();
     EXPECT_EQ(px(im, 106, 93), hl);
 }
 
@@ -183,7 +187,7 @@ TEST_F(ChartDrawing, RubberBandAndWire)
 {
     press(50, 50);
     drag(150, 100);
-    QImage im = w->CanvasImage();
+    QImage im = picture();
     int dots = 0;
     for (int x = 50; x < 150; ++x) dots += px(im, x, 50) == QColor(Qt::black) ? 1 : 0;
     EXPECT_GT(dots, 30);
@@ -191,11 +195,11 @@ TEST_F(ChartDrawing, RubberBandAndWire)
     release(150, 100);
 
     addItem(300, 300);
-    clickTool("Link1Btn");
+    Canvas.MenuClick(TToolMode::tmMainWire);
     press(310, 310);   // origin centre (325, 315)
     press(400, 315);   // a bend point
     hover(400, 400);   // the rubber end
-    im = w->CanvasImage();
+    im = picture();
     EXPECT_EQ(px(im, 360, 315), QColor(Qt::red));
     EXPECT_EQ(px(im, 400, 360), QColor(Qt::red));
 }
@@ -205,10 +209,9 @@ TEST_F(ChartDrawing, UnconnectedLinksAndBadStartDrawNothing)
     addItem(100, 100);
     addLink(0, -1, {{300, 300}});
     addLink(7, 0);
-    w->Chart.Start = 5;
-    w->RedrawChart();
-    const QImage im = w->CanvasImage();
-    const QColor bg = plat::colorFromTColor(plat::clWindow, w->palette());
+    Chart.Start = 5;
+    const QImage im = draw();
+    const QColor bg = plat::colorFromTColor(plat::clWindow, palette());
     EXPECT_EQ(px(im, 200, 200), bg);
     EXPECT_EQ(px(im, 300, 300), bg);
 }
@@ -217,18 +220,21 @@ TEST_F(ChartDrawing, ExtremeItemsAreClippedNotOverflowed)
 {
     const int32_t big = std::numeric_limits<int32_t>::max();
     const int a = addItem(-10, -10, itPose, plat::clRed);
-    w->Chart.Items[size_t(a)].Width = big;
-    w->Chart.Items[size_t(a)].Height = big;
-    w->Chart.Items[size_t(a)].Name = "HUGE";
+    Chart.Items[size_t(a)].Width = big;
+    Chart.Items[size_t(a)].Height = big;
+    Chart.Items[size_t(a)].Name = "HUGE";
     const int b = addItem(big - 5, big - 5);
     addLink(a, b, {{std::numeric_limits<int32_t>::min(), 0}});
-    w->Chart.Start = b;
-    w->RedrawChart();
-    const QImage im = w->CanvasImage();
+    Chart.Start = b;
+    const QImage im = draw();
     EXPECT_EQ(px(im, 320, 240), QColor(Qt::red));  // inside the huge item
 }
 
-TEST_F(ChartDrawing, CanvasSizeIsBounded)
+// ---- On the main window's canvas ----
+
+using WindowCanvas = MainFixture;
+
+TEST_F(WindowCanvas, CanvasSizeIsBounded)
 {
     w->SetCanvasSize(100000, 0);
     EXPECT_EQ(w->CanvasWidth(), MaxCanvasSize);
@@ -236,6 +242,29 @@ TEST_F(ChartDrawing, CanvasSizeIsBounded)
     w->SetCanvasSize(800, 600);
     w->RedrawChart();
     EXPECT_EQ(w->CanvasImage().size(), QSize(800, 600));
+}
+
+TEST_F(WindowCanvas, ShowsTheChartAsThePainterDrawsItAfterEveryChange)
+{
+    addItem(100, 100, itPose, plat::clRed);
+    addItem(300, 100);
+    addLink(0, 1);
+    const auto painted = [&] {
+        const TEditorMarks marks = w->Canvas.Marks();
+        TChartPainter painter(w->Chart, marks, w->palette());
+        return painter.Render(w->CanvasWidth(), w->CanvasHeight());
+    };
+    const QImage before = w->CanvasImage();
+    EXPECT_EQ(before, painted());
+    // A document operation tells the canvas by itself: no redraw by hand.
+    w->Chart.ReverseLink(0);
+    EXPECT_NE(w->CanvasImage(), before);
+    EXPECT_EQ(w->CanvasImage(), painted());
+    // A direct edit of the fields, then the change notice.
+    w->Chart.Items[1].Selected = true;
+    w->Chart.Changed();
+    EXPECT_EQ(w->CanvasImage(), painted());
+    EXPECT_EQ(w->CanvasImage().pixelColor(305, 125), plat::colorFromTColor(plat::clHighlight, w->palette()));
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(MainFlows, DisplaySettingsDialogReachesTheWindow)
     ASSERT_NE(d, nullptr);
     d->Hooks.setGrid(8, 6);
     EXPECT_EQ(d->Hooks.grid(), QSize(8, 6));
-    EXPECT_EQ(w->HalfGridH, 3);
+    EXPECT_EQ(w->Canvas.HalfGridH, 3);
     d->Hooks.setCanvasSize(700, 500);
     EXPECT_EQ(d->Hooks.canvasSize(), QSize(700, 500));
     EXPECT_TRUE(d->Hooks.barVisible(TToolBarId::PartsMenu));
@@ -88,7 +88,7 @@ TEST_F(MainFlows, DisplaySettingsDialogReachesTheWindow)
     });
     find<QToolButton>("FormBtn")->click();
     EXPECT_TRUE(script.done());
-    EXPECT_EQ(w->ToolMode, 0);
+    EXPECT_EQ(w->Canvas.ToolMode, TToolMode::tmSelect);
 }
 
 } // namespace

@@ -217,22 +217,26 @@ TEST_F(PopupKeys, SelectAllNoneCopyPaste)
     EXPECT_FALSE(w->Chart.Links[0].Selected);
 
     rightPress(500, 400, "コピー");
-    w->MousePoint = QPoint(400, 300);
+    w->Canvas.MousePoint = QPoint(400, 300);
     rightPress(500, 400, "貼り付け");
     EXPECT_EQ(w->Chart.Items.size(), 6u);
     EXPECT_EQ(w->Chart.Items[3].Left, 400);
 
     rightPress(500, 400, "選択解除");
     EXPECT_EQ(w->Chart.SelectedItemCount(), 0);
-    EXPECT_EQ(w->ToolMode, 0);
+    EXPECT_EQ(w->Canvas.ToolMode, TToolMode::tmSelect);
 }
 
 TEST_F(PopupKeys, PropertyWithNoItemUnderThePressDoesNothing)
 {
     addItem(100, 100);
-    w->PressPoint = QPoint(500, 400);
-    w->PropertyMenuClick();  // no dialog expected
-    SUCCEED();
+    w->Chart.Items[0].Selected = true;
+    w->Canvas.PressPoint = QPoint(500, 400);
+    DialogScript script;
+    w->Canvas.PropertyMenuClick();
+    EXPECT_TRUE(script.seen().empty());
+    EXPECT_TRUE(w->Chart.Items[0].Selected);
+    EXPECT_EQ(w->Chart.Items[0].Name, QString());
 }
 
 TEST_F(PopupKeys, EscDropsAWireInProgress)
@@ -242,11 +246,11 @@ TEST_F(PopupKeys, EscDropsAWireInProgress)
     clickTool("Link1Btn");
     click(110, 110);
     click(200, 200);
-    ASSERT_TRUE(w->Wiring);
+    ASSERT_TRUE(w->Canvas.Wiring);
     w->Chart.Items[1].Selected = true;
     key(Qt::Key_Escape);
-    EXPECT_FALSE(w->Wiring);
-    EXPECT_EQ(w->ToolMode, 0);
+    EXPECT_FALSE(w->Canvas.Wiring);
+    EXPECT_EQ(w->Canvas.ToolMode, TToolMode::tmSelect);
     EXPECT_TRUE(find<QToolButton>("SelectBtn")->isChecked());
     EXPECT_EQ(w->Chart.SelectedItemCount(), 0);
 }

@@ -27,12 +27,12 @@ TEST_F(StartUp, WindowStateAfterCreation)
     EXPECT_EQ(find<QTabWidget>("PageControl1")->tabText(1), "LIST");
     EXPECT_FALSE(find<QTabWidget>("PageControl1")->isTabVisible(2));
     EXPECT_EQ(canvas()->size(), QSize(640, 480));
-    EXPECT_EQ(w->GridW, 5);
-    EXPECT_EQ(w->GridH, 5);
-    EXPECT_EQ(w->HalfGridW, 2);
-    EXPECT_EQ(w->ToolMode, 0);
+    EXPECT_EQ(w->Canvas.GridW, 5);
+    EXPECT_EQ(w->Canvas.GridH, 5);
+    EXPECT_EQ(w->Canvas.HalfGridW, 2);
+    EXPECT_EQ(w->Canvas.ToolMode, TToolMode::tmSelect);
     EXPECT_TRUE(find<QToolButton>("SelectBtn")->isChecked());
-    EXPECT_EQ(w->MousePoint, QPoint(0, 0));
+    EXPECT_EQ(w->Canvas.MousePoint, QPoint(0, 0));
     EXPECT_EQ(w->Chart.Start, -1);
     EXPECT_TRUE(w->Chart.Items.empty());
     EXPECT_EQ(w->Chart.DataName, "無題");
@@ -110,10 +110,10 @@ TEST_F(StartUp, SetGridRaisesToTwoAndKeepsHalves)
     };
     for (const Row& r : {Row{0, 1, 2, 2, 1, 1}, Row{7, 7, 7, 7, 3, 3}, Row{-5, 10, 2, 10, 1, 5}}) {
         w->SetGrid(r.w, r.h);
-        EXPECT_EQ(w->GridW, r.gw);
-        EXPECT_EQ(w->GridH, r.gh);
-        EXPECT_EQ(w->HalfGridW, r.hw);
-        EXPECT_EQ(w->HalfGridH, r.hh);
+        EXPECT_EQ(w->Canvas.GridW, r.gw);
+        EXPECT_EQ(w->Canvas.GridH, r.gh);
+        EXPECT_EQ(w->Canvas.HalfGridW, r.hw);
+        EXPECT_EQ(w->Canvas.HalfGridH, r.hh);
     }
 }
 
@@ -122,16 +122,16 @@ TEST_F(StartUp, DisplaySettingsDialogReturnsToSelectToolKeepingSelection)
     addItem(100, 100);
     w->Chart.Items[0].Selected = true;
     clickTool("Link1Btn");
-    ASSERT_TRUE(w->Wiring);
+    ASSERT_TRUE(w->Canvas.Wiring);
     DialogScript script;
     script.expectModal([&](QDialog* d) {
         EXPECT_EQ(d, static_cast<QDialog*>(w->Forms.FormDlg));
         return QDialog::Accepted;
     });
     clickTool("FormBtn");
-    EXPECT_EQ(w->ToolMode, 0);
+    EXPECT_EQ(w->Canvas.ToolMode, TToolMode::tmSelect);
     EXPECT_TRUE(find<QToolButton>("SelectBtn")->isChecked());
-    EXPECT_FALSE(w->Wiring);
+    EXPECT_FALSE(w->Canvas.Wiring);
 }
 
 TEST_F(StartUp, StoredPortOutsideTheListReadsAsOff)

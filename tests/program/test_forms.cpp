@@ -86,7 +86,7 @@ TEST_F(Forms, EveryHookIsSetOnceTheFormsExist)
         HOOK(c.propoValues), HOOK(c.dataCntText), HOOK(c.adSupplyText), HOOK(c.adInputValue),
         HOOK(c.adShowReference),
         HOOK(k.QvdClear), HOOK(k.QvdAdd), HOOK(k.ListClear), HOOK(k.ListAdd), HOOK(k.ConversionTexts),
-        HOOK(d.canvasSize), HOOK(d.setCanvasSize), HOOK(d.clientSize), HOOK(d.setClientSize), HOOK(d.redraw),
+        HOOK(d.canvasSize), HOOK(d.setCanvasSize), HOOK(d.clientSize), HOOK(d.setClientSize), HOOK(d.changed),
         HOOK(d.setCanvasCaption), HOOK(d.setToolMode), HOOK(d.pressPoint), HOOK(d.mousePoint),
         HOOK(d.showStatus), HOOK(d.dialogOwner),
         HOOK(table.motDelBtnClick), HOOK(table.setMainEnabled),

@@ -58,8 +58,8 @@ TEST_F(Settings, StoredGridSwitchStaysButTheGridIsFiveByFive)
     writeIni("[VLM3]\r\nCommPort=0\r\nGrid=5\r\nGridWidth=10\r\nGridHeight=10\r\n");
     start();
     EXPECT_TRUE(w->GridSw->isChecked());
-    EXPECT_EQ(w->GridW, 5);
-    EXPECT_EQ(w->GridH, 5);
+    EXPECT_EQ(w->Canvas.GridW, 5);
+    EXPECT_EQ(w->Canvas.GridH, 5);
 }
 
 TEST_F(Settings, StoredPortOutsideTheListOpensNothing)

@@ -2,7 +2,7 @@
 // A stand-in for the main window's side of the chart document's hooks: the
 // canvas and client sizes (the client can be limited, as a window on a small
 // screen is), the canvas caption, the tool mode, the press and mouse points
-// and a count of redraws.
+// and a count of redraws (the document's change notices).
 
 #include "chart/ChartDocument.h"
 
@@ -28,7 +28,7 @@ struct ChartWindowHooks {
             client = QSize(std::min(s.width(), maxClient.width()),
                            std::min(s.height(), maxClient.height()));
         };
-        h.redraw = [this] { ++redraws; };
+        h.changed = [this] { ++redraws; };
         h.setCanvasCaption = [this](const QString& c) { caption = c; };
         h.setToolMode = [this](int m) { toolMode = m; };
         h.pressPoint = [this] { return press; };
