@@ -13,10 +13,10 @@ namespace {
 
 // Places inside a row: caption at the left, then the edit and the bar, or
 // the list.
-constexpr int CaptionLeft = 4, CaptionWidth = 84;
-constexpr int EditLeft = 88, EditWidth = 40;
-constexpr int BarLeft = 132, BarWidth = 118, BarHeight = 18;
-constexpr int ListLeft = 88, ListWidth = 162, ControlHeight = 20;
+constexpr int CaptionLeft = 4, CaptionWidth = 88;
+constexpr int EditLeft = 94, EditWidth = 38;
+constexpr int BarLeft = 136, BarWidth = 114, BarHeight = 18;
+constexpr int ListLeft = 94, ListWidth = 156, ControlHeight = 20;
 // The stretch and speed lists of the PWM layout: a header row, then the rows
 // SET1..SET3.
 constexpr int GainRowHeight = 21, GainCaptionWidth = 44, GainListWidth = 98;
