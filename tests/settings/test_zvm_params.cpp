@@ -2,62 +2,14 @@
 // field at the ends of its range and beyond, the flag bits, and the bytes
 // that no control shows.
 #include "settings/ZvmParams.h"
+#include "ZvmTestBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace zvm;
-
-namespace {
-
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
-constexpr char CheckByte = char(0x77);
-
-void setWord(QByteArray& b, int i, int v)
-{
-    b[i] = char(v >> 8);
-    b[i + 1] = char(v & 0xFF);
-}
-
-int wordOf(const QByteArray& b, int i) { return uint8_t(b[i]) * 256 + uint8_t(b[i + 1]); }
-
-// A serial block as read (with its check byte) whose every value lies in
-// range; the bytes without a control carry marks of their own.
-QByteArray serialBlock()
-{
-    QByteArray b(SioBlockLen, '\0');
-    b[0] = char(0xA5);
-    b[1] = 64, b[2] = 65, b[13] = 66, b[14] = 67, b[15] = 68, b[16] = 69;
-    b[3] = 5, b[4] = 3, b[5] = 2, b[6] = 100, b[7] = 0x00;
-    setWord(b, 8, 9000);
-    setWord(b, 10, 4500);
-    b[12] = 30;
-    for (int i = 17; i <= 26; ++i) b[i] = char(0xC0 + i);
-    b[27] = char(180);
-    b[28] = char(0x5F);
-    return b + CheckByte;
-}
-
-// The same for a PWM block.
-QByteArray pwmBlock()
-{
-    QByteArray b(PwmBlockLen, '\0');
-    b[0] = char(0x3C);
-    b[1] = 3, b[2] = 2, b[13] = 4, b[14] = 3, b[15] = 5, b[16] = 1;
-    b[3] = 7, b[4] = 4, b[5] = 1, b[6] = 6, b[7] = 0x00;
-    setWord(b, 8, 2000);
-    setWord(b, 10, 1000);
-    b[12] = 100;
-    return b + CheckByte;
-}
-
-} // namespace
+using namespace zvmtest;
 
 // ---- one field at a time ---------------------------------------------------------
 

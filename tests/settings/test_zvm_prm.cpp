@@ -2,6 +2,7 @@
 // edits beside the bars after a load and after a user action, and the block
 // taken back from the controls.
 #include "settings/ZVMPrm.h"
+#include "ZvmTestBlocks.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -14,47 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace zvmtest;
+
 namespace {
-
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
-constexpr char CheckByte = char(0x77);
-
-void setWord(QByteArray& b, int i, int v)
-{
-    b[i] = char(v >> 8);
-    b[i + 1] = char(v & 0xFF);
-}
-
-int wordOf(const QByteArray& b, int i) { return uint8_t(b[i]) * 256 + uint8_t(b[i + 1]); }
-
-// A serial servo's block as read, check byte included.
-QByteArray serialBlock()
-{
-    QByteArray b(zvm::SioBlockLen, char(0x33));
-    b[1] = 64, b[2] = 65, b[13] = 66, b[14] = 67, b[15] = 68, b[16] = 69;
-    b[3] = 5, b[4] = 3, b[5] = 2, b[6] = 100, b[7] = char(0xF0);
-    setWord(b, 8, 9000);
-    setWord(b, 10, 4500);
-    b[12] = 30;
-    b[27] = char(180);
-    return b + CheckByte;
-}
-
-QByteArray pwmBlock()
-{
-    QByteArray b(zvm::PwmBlockLen, char(0x44));
-    b[1] = 3, b[2] = 2, b[13] = 4, b[14] = 3, b[15] = 5, b[16] = 1;
-    b[3] = 7, b[4] = 4, b[5] = 1, b[6] = 6, b[7] = char(0x08);
-    setWord(b, 8, 2000);
-    setWord(b, 10, 1000);
-    b[12] = 100;
-    return b + CheckByte;
-}
 
 struct ZvmPrmForm {
     TZVMPrm form;
