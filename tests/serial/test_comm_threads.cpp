@@ -54,6 +54,8 @@ struct HalfDuplexCase {
     WatchTty::Kind before, after;
 };
 
+void PrintTo(const HalfDuplexCase& c, std::ostream* os) { *os << (c.mode == cfcHalfHigh ? "HalfHigh" : "HalfLow"); }
+
 class HalfDuplexTest : public CommThreadsTest, public ::testing::WithParamInterface<HalfDuplexCase> {};
 
 TEST_P(HalfDuplexTest, RtsTurnsOnceAroundABatchWithItsPauses)

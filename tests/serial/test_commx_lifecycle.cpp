@@ -46,6 +46,8 @@ struct Interruption {
     std::function<void(TCommX&, PtyPeer&)> act;
 };
 
+void PrintTo(const Interruption& i, std::ostream* os) { *os << i.name; }
+
 class PendingReadTest : public CommXLifeTest, public ::testing::WithParamInterface<Interruption> {};
 
 TEST_P(PendingReadTest, ReturnsMinusOneAndReadsNothingMore)
