@@ -294,8 +294,10 @@ bool Engine::wait(milliseconds ms)
 {
     const auto end = Clock::now() + ms;
     while (!d_.stopping && !d_.hangUpRequested) {
-        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return true;
+        const auto now = Clock::now();
+        if (now >= end) return true;
+        // Rounded up: the delay is never cut short.
+        const auto left = std::chrono::ceil<milliseconds>(end - now).count();
         pollfd p{d_.wakeFd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left)) > 0 && (p.revents & POLLIN)) {
             std::uint64_t v;
