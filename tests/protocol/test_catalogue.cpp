@@ -1,6 +1,7 @@
 // The command catalogue against the simulator: one table of cases, each the
 // routine call, the request frame the board must receive (empty: no exchange
 // at all), what the routine hands back and its result.
+#include "CaseName.h"
 #include "ProtocolFixture.h"
 #include "TestBytes.h"
 
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <ostream>
 
@@ -297,10 +297,5 @@ TEST_P(CatalogueTest, SendsItsFrameAndHandsBackWhatCame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CatalogueTest, ::testing::ValuesIn(catalogue()), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Commands, CatalogueTest, ::testing::ValuesIn(catalogue()),
+                         [](const auto& info) { return caseName(info.param.name); });
