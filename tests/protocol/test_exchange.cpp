@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <functional>
 
 using namespace cmd;
@@ -224,6 +227,16 @@ TEST_P(PacketInReplyTest, FailsTheCommandWithoutRetry)
     EXPECT_EQ(f.sim().count(LogKind::Injected), 1u);
     EXPECT_TRUE(f.recvBuffer.isEmpty()) << "the packet's bytes went to the reply";
 
+    // What the reply left unread (as many bytes as the packet had) is in
+    // the input once the line has delivered it; the next command's purge
+    // drops it. (Bytes that come only after that purge would spoil the next
+    // exchange too: the exchange cannot tell them from its answers.)
+    const int leftover = int(c.packet.size());
+    QElapsedTimer waited;
+    waited.start();
+    while (f.port().ReceiveCount() < leftover && waited.elapsed() < ProtocolFixture::Generous.count())
+        QThread::msleep(1);
+    ASSERT_EQ(f.port().ReceiveCount(), leftover);
     uint16_t w = 0;
     EXPECT_TRUE(ReadSystemWord(false, w));
     EXPECT_EQ(w, 0x0010);

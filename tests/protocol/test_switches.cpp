@@ -202,18 +202,20 @@ TEST_F(SwitchTest, SerialServoTimeOutAndRetryRestored)
 {
     // The serial-servo commands wait 500 ms for the board: the time-out the
     // port has while the board takes the request.
+    // The time-out is seen when the command shows its busy caption.
     f.sim().setSystemWord(Copy::Working, 0x4000);
     int during = 0;
-    f.whenBoardLogs([](const boardsim::LogEntry& e) { return e.kind == LogKind::Request && e.opcode == 0xD8; },
-                    [&](const boardsim::LogEntry&) {
-                        ProtocolFixture::onUiThread([&] { during = f.port().TimeOutReceive(); });
-                    });
+    const auto caption = hooks().setCaption;
+    hooks().setCaption = [&](const QString& c) {
+        if (c != AppTitle) during = f.port().TimeOutReceive();
+        caption(c);
+    };
     QByteArray data = hex("05");
     EXPECT_TRUE(ReadZvmSioParams(data));
     EXPECT_EQ(during, 500);
     EXPECT_EQ(f.sim().requests(0xD8).size(), 1u);
     EXPECT_EQ(f.port().TimeOutReceive(), 300);
-    f.clearBoardWatches();
+    hooks().setCaption = caption;
 
     // The single-attempt read against a board that never answers, with
     // other values set before: both come back to 300 ms and 5.

@@ -37,7 +37,10 @@ ProtocolFixture::ProtocolFixture(boardsim::Options options, bool openPort)
 
     cmd::CmdHooks h;
     h.CommX1 = port_.get();
-    h.setCaption = [this](const QString& c) { captions << c; };
+    h.setCaption = [this](const QString& c) {
+        captions << c;
+        quickTimeOutAtCaption(c);
+    };
     h.showStatus = [this](const QString& s) { statusLines << s; };
     h.setStatusPanel1 = [this](const QString& s) { panel1 << s; };
     h.commPortIndex = [this] { return portIndex; };
@@ -115,54 +118,43 @@ void ProtocolFixture::faultAt(int k, const boardsim::Fault& fault)
 {
     using boardsim::LogKind;
     cmd::RetryCount = 1;
-    const bool silent = fault.kind == boardsim::FaultKind::Silent;
-    TCommX* port = port_.get();
-    // The time-out the other reads keep, put back once the faulted read
-    // has started (its own deadline is fixed when it starts).
-    auto kept = std::make_shared<int>(port->TimeOutReceive());
-    auto quick = [port, kept] {
-        if (port->TimeOutReceive() == QuickTimeOut) return;
-        *kept = port->TimeOutReceive();
-        port->SetTimeOutReceive(QuickTimeOut);
-    };
-    auto restore = [port, kept] { port->SetTimeOutReceive(*kept); };
-
-    // Phases, on the board thread: 0 before the exchange, 1 in it, 2 done.
-    auto phase = std::make_shared<int>(0);
-    auto replies = std::make_shared<int>(0);
-    boardsim::BoardSim* board = sim_.get();
+    // Each command routine shows the busy caption while it runs and the
+    // application title afterwards, on the user-interface thread; with one
+    // attempt per exchange, the command that starts after the board logged
+    // the (k-1)-th reply is the fault's exchange.
     if (k <= 1) {
-        board->addFault(fault);
-        if (silent) quick();
-        *phase = 1;
+        sim_->addFault(fault);
+        quickArmed_ = true;
+        return;
     }
-    whenBoardLogs([phase](const boardsim::LogEntry&) { return *phase < 2; },
-                  [=](const boardsim::LogEntry& e) {
-                      if (*phase == 0) {
-                          if (e.kind != LogKind::Reply || ++*replies != k - 1) return;
-                          // The board has not sent this reply yet: the program
-                          // waits for it, and the next exchange is the fault's.
-                          board->addFault(fault);
-                          *phase = 1;
-                          if (silent) onUiThread(quick);
-                          return;
-                      }
-                      if (silent) {
-                          if (e.kind == LogKind::Wake) {
-                              onUiThread(restore);
-                              *phase = 2;
-                          }
-                          return;
-                      }
-                      // The wake byte of the fault's exchange: the program waits
-                      // for its answer; the reply read comes next.
-                      if (e.kind == LogKind::Wake) onUiThread(quick);
-                      // The board applied the fault (before it sends anything).
-                      if (e.kind == LogKind::Note && e.text.rfind("fault ", 0) == 0) {
-                          onUiThread(restore);
-                          *phase = 2;
-                      }
-                  });
+    auto replies = std::make_shared<int>(0);
+    auto added = std::make_shared<bool>(false);
+    boardsim::BoardSim* board = sim_.get();
+    std::atomic<bool>* armed = &quickArmed_;
+    whenBoardLogs(
+        [replies, added, k](const boardsim::LogEntry& e) {
+            return !*added && e.kind == LogKind::Reply && ++*replies == k - 1;
+        },
+        [board, added, armed, fault](const boardsim::LogEntry&) {
+            // The board has not sent this reply yet: the program still waits
+            // for it, and its next command is the fault's.
+            board->addFault(fault);
+            *added = true;
+            *armed = true;
+        });
+}
+
+void ProtocolFixture::quickTimeOutAtCaption(const QString& caption)
+{
+    const bool busy = caption != cmd::AppTitle;
+    if (busy && quickArmed_.exchange(false)) {
+        keptTimeOut_ = port_->TimeOutReceive();
+        port_->SetTimeOutReceive(QuickTimeOut);
+        quickActive_ = true;
+    } else if (!busy && quickActive_) {
+        port_->SetTimeOutReceive(keptTimeOut_);
+        quickActive_ = false;
+    }
 }
 
 QByteArray ProtocolFixture::toQ(const boardsim::Bytes& b)

@@ -35,6 +35,7 @@
 #include <QPair>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -77,9 +78,10 @@ public:
     // Puts fault on the k-th exchange from now (1 = the next one): it is
     // added when the board has answered the (k-1)-th request. One attempt
     // per exchange (RetryCount 1), so a short reply is not tried again. The
-    // read the fault leaves waiting (a silent wake byte, a short or missing
-    // reply) times out after QuickTimeOut; every other read keeps the port's
-    // time-out.
+    // command of that exchange reads with QuickTimeOut (the read the fault
+    // leaves waiting, a silent wake byte or a short or missing reply, ends
+    // soon); every other command keeps the port's time-out. The switch rides
+    // on the busy caption the command routines show (hooks().setCaption).
     void faultAt(int k, const boardsim::Fault& fault);
     static constexpr int QuickTimeOut = 50;
     // A bound for waits that end on an event; only a fault reaches it.
@@ -108,8 +110,13 @@ private:
         std::vector<std::shared_ptr<Watch>> list;
     };
 
+    void quickTimeOutAtCaption(const QString& caption);
+
     std::unique_ptr<boardsim::BoardSim> sim_;
     std::shared_ptr<Watches> watches_ = std::make_shared<Watches>();
+    std::atomic<bool> quickArmed_{false};  // set on the board thread
+    bool quickActive_ = false;
+    int keptTimeOut_ = 0;
     std::unique_ptr<TCommX> port_;
     cmd::CmdHooks savedHooks_;
     int savedRetry_;
