@@ -111,12 +111,21 @@ TEST(WindowMessages, NegativeLParamSendsItsBits)
     EXPECT_EQ(lowSpeedSerialPacket(1 << 24, -1), QByteArray::fromHex("800000ffffffff"));
 }
 
-TEST(WindowMessages, SocketTakesWholeRecordsOnly)
-{
+namespace {
+
+// A server in a temporary home whose records go to a recorder.
+class MessageServer : public ::testing::Test {
+protected:
     TempHome home;
     Recorder r;
-    const auto c = r.ctx();
-    WindowMessageServer server([&](uint32_t m, int32_t w, int32_t l) { dispatchWindowMessage(c, m, w, l); });
+    const WindowMessageContext c = r.ctx();
+    WindowMessageServer server{[this](uint32_t m, int32_t w, int32_t l) { dispatchWindowMessage(c, m, w, l); }};
+};
+
+} // namespace
+
+TEST_F(MessageServer, SocketTakesWholeRecordsOnly)
+{
     ASSERT_TRUE(server.start());
     EXPECT_EQ(server.path(), plat::localSocketPath());
     // Only this user may use the socket.
@@ -198,9 +207,8 @@ TEST(WindowMessages, ServerRefusesEmptyPathAndLiveInstance)
     EXPECT_FALSE(third.listening());
 }
 
-TEST(WindowMessages, AStaleSocketIsReplaced)
+TEST_F(MessageServer, AStaleSocketIsReplaced)
 {
-    TempHome home;
     const QByteArray path = QFile::encodeName(plat::localSocketPath());
     // The socket file of an instance that ended without removing it.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -213,20 +221,13 @@ TEST(WindowMessages, AStaleSocketIsReplaced)
     ::close(fd);
     ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(path)));
 
-    Recorder r;
-    const auto c = r.ctx();
-    WindowMessageServer server([&](uint32_t m, int32_t w, int32_t l) { dispatchWindowMessage(c, m, w, l); });
     ASSERT_TRUE(server.start());
     EXPECT_EQ(postWindowMessage(WM_APP_SELECT_PORT, 0, 4), 0);
     EXPECT_TRUE(pumpUntil([&] { return r.ports == QList<int>{4}; }));
 }
 
-TEST(WindowMessages, ServerTakesAtMostMaxClients)
+TEST_F(MessageServer, ServerTakesAtMostMaxClients)
 {
-    TempHome home;
-    Recorder r;
-    const auto c = r.ctx();
-    WindowMessageServer server([&](uint32_t m, int32_t w, int32_t l) { dispatchWindowMessage(c, m, w, l); });
     ASSERT_TRUE(server.start());
     // Each client taken on has its record handled.
     std::vector<std::unique_ptr<QLocalSocket>> clients;
@@ -258,13 +259,9 @@ TEST(WindowMessages, ServerTakesAtMostMaxClients)
     EXPECT_TRUE(taken);
 }
 
-TEST(WindowMessages, APeerOfAnotherUserIsTurnedAway)
+TEST_F(MessageServer, APeerOfAnotherUserIsTurnedAway)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
-    TempHome home;
-    Recorder r;
-    const auto c = r.ctx();
-    WindowMessageServer server([&](uint32_t m, int32_t w, int32_t l) { dispatchWindowMessage(c, m, w, l); });
     ASSERT_TRUE(server.start());
     const QByteArray path = QFile::encodeName(server.path());
     const QByteArray record = encodeRecord(WM_APP_SELECT_PORT, 0, 5);
@@ -307,6 +304,8 @@ TEST(WindowMessages, APeerOfAnotherUserIsTurnedAway)
     ASSERT_TRUE(pumpUntil([&] { return r.ports.contains(7); }));
     EXPECT_EQ(r.ports, QList<int>{7});
 }
+
+namespace {
 
 // The program plays slots for other programs while the board fixture
 // stands in for the board; the board holds its reply to the first command
@@ -358,6 +357,8 @@ protected:
     QStringList statuses;
     bool readDuringCommand = false;
 };
+
+} // namespace
 
 TEST_F(RecordDuringACommand, OfAnotherRecordIsHandledAfterIt)
 {
