@@ -37,11 +37,12 @@ build-tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLM_SANITIZE=thread
 	cmake --build build/tsan -j $(JOBS) --target tsan_tests
 
-# Timing-sensitive serial and board tests may miss a deadline on a loaded
-# machine; a failing case is run again up to twice before it counts.
+# Every case runs once: a test that fails counts, on a loaded machine too.
+# The thread sanitizer runs the tests labelled tsan (serial link, protocol,
+# board simulator).
 test: build-asan build-tsan
-	cd build/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
-	cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L tsan --no-tests=ignore --repeat until-pass:3
+	cd build/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L tsan --no-tests=ignore
 
 bench: build-release
 	cmake --build build/release -j $(JOBS) --target benchmarks
