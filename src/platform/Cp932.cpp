@@ -57,21 +57,18 @@ Converter& encoder()
     return c;
 }
 
-bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
-// CP932 holds some characters twice or three times (the NEC row 13 and the
-// NEC-selected and IBM extension rows); iconv writes one preferred form. A
-// kept lead byte followed by such a character is the one place where the
-// form matters: the preferred form's first byte may pair with the kept byte
-// on the next read (EE EE 9D decodes as a kept EE and the kanji of EE 9D,
-// whose preferred form FB B9 would come back as EE FB and a stray B9). The
-// table knows which byte pairs decode, and every two-byte form of each
-// character that has more than one, preferred form first.
-class DuplicateForms {
+// Which byte pairs decode as one character, and the forms of characters
+// that CP932 holds twice or three times (the NEC row 13 and the NEC-selected
+// and IBM extension rows), of which iconv writes one preferred form. A kept
+// lead byte followed by such a character is the one place where the form
+// matters: the preferred form's first byte may pair with the kept byte on
+// the next read (EE EE 9D decodes as a kept EE and the kanji of EE 9D, whose
+// preferred form FB B9 would come back as EE FB and a stray B9).
+class Cp932Pairs {
 public:
-    static const DuplicateForms& get()
+    static const Cp932Pairs& get()
     {
-        static const DuplicateForms table;
+        static const Cp932Pairs table;
         return table;
     }
 
@@ -105,7 +102,7 @@ private:
         std::array<uint16_t, 3> codes; // preferred first; 0 = none
     };
 
-    DuplicateForms()
+    Cp932Pairs()
     {
         Converter dec("UTF-16LE", "CP932");
         Converter enc("CP932", "UTF-16LE");
@@ -181,7 +178,7 @@ bool encode(const QString& text, bool lossy, QByteArray& result, QString* bad)
             result.append(char(kept));
             ++i;
             if (isCp932LeadByte(kept) && i < n && !isByteEscape(units[i])) {
-                const QByteArray form = DuplicateForms::get().formAfter(kept, units[i]);
+                const QByteArray form = Cp932Pairs::get().formAfter(kept, units[i]);
                 if (!form.isEmpty()) {
                     result.append(form);
                     ++i;
@@ -279,10 +276,11 @@ QByteArray cutCp932(const QByteArray& bytes, int maxBytes)
     const qsizetype n = bytes.size();
     while (i < n) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        // A lead byte followed by a trail byte is one character; a lone lead
-        // byte stands for itself (it decodes as a kept byte).
+        // Two bytes are one character where they decode as one; any other
+        // byte stands for itself (a lead byte of a pair that does not decode
+        // is a kept byte), as fromCp932 reads them.
         const qsizetype len =
-            (isCp932LeadByte(b) && i + 1 < n && isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) ? 2 : 1;
+            (i + 1 < n && Cp932Pairs::get().pairDecodes(b, static_cast<unsigned char>(bytes[i + 1]))) ? 2 : 1;
         if (i + len > maxBytes) break;
         i += len;
     }

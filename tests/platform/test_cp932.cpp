@@ -134,8 +134,13 @@ TEST(Cp932, CutKeepsCharactersWhole)
         SCOPED_TRACE(c.max);
         EXPECT_EQ(cutCp932(name, c.max), name.left(c.size));
     }
-    // A lone lead byte before a non-trail byte is one byte of its own.
+    // A lead byte whose pair does not decode is one byte of its own.
     EXPECT_EQ(cutCp932(bytes({0x81, 0x20, 0x41}), 1), bytes({0x81}));
+    EXPECT_EQ(cutCp932(bytes({0x85, 0x40, 0x41}), 1), bytes({0x85}));
+    // EE EE does not decode: a kept EE, then the kanji EE 9D, which does not
+    // fit; cutting inside it would leave a second kept byte.
+    EXPECT_EQ(cutCp932(bytes({0xEE, 0xEE, 0x9D}), 2), bytes({0xEE}));
+    EXPECT_EQ(cutCp932(bytes({0xEE, 0xEE, 0x9D}), 3), bytes({0xEE, 0xEE, 0x9D}));
     EXPECT_TRUE(isCp932LeadByte(0x81) && isCp932LeadByte(0x9F) && isCp932LeadByte(0xE0) && isCp932LeadByte(0xFC));
     EXPECT_FALSE(isCp932LeadByte(0x80) || isCp932LeadByte(0xA0) || isCp932LeadByte(0xFD) || isCp932LeadByte(0x41));
 }
