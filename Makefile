@@ -6,8 +6,6 @@
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk \
             shared-mime-info desktop-file-utils
-# make fuzz: clang and its libFuzzer runtime.
-PACKAGES += clang libclang-rt-dev
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -58,6 +56,8 @@ bench: build-release
 FUZZ_SECONDS := 180
 FUZZERS      := $(patsubst fuzz/targets/%Target.cpp,%,$(wildcard fuzz/targets/*Target.cpp))
 
+# Only the fuzzers need clang and its libFuzzer runtime.
+fuzz: PACKAGES += clang libclang-rt-dev
 fuzz: deps
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVLM_SANITIZE=address,undefined -DVLM_FUZZ=ON
