@@ -494,6 +494,8 @@ void TPrmDlg::SetPanelColor(int Index, int32_t Color)
     plat::setFontColor(Labels[size_t(Index)], text);
     if (!validChannel(Index)) return;
     for (int row = 0; row < RadioRows; ++row) plat::setFontColor(CkBtns[size_t(Index + ChannelCount * row)], text);
+    // The "SP"/"ST" label lies on the panel too and must stay readable.
+    plat::setFontColor(SLBs[size_t(Index)], text);
 }
 
 // ============================================================ channel model
@@ -690,28 +692,33 @@ bool TPrmDlg::enterScroll(QAbstractSlider* bar, int& position)
     return false;
 }
 
-void TPrmDlg::ScrollScroll(int Channel, int& Position, bool End)
+void TPrmDlg::barScroll(int channel, plat::ScrollBar* bar, int& position, bool end,
+                        const std::function<TChannelWord(int shown)>& showWord)
 {
-    if (End || !validChannel(Channel)) return;
-    plat::ScrollBar* bar = Scrolls[size_t(Channel)];
-    if (!enterScroll(bar, Position)) return;
+    if (end) return;
+    if (!enterScroll(bar, position)) return;
     const BusyScope busy(ScrollBusy);
     QCoreApplication::processEvents();
-    plat::setBarPosition(bar, Position);
-    showDisplayValue(Channel);
-    storeAndSend(Channel, TChannelWord(bar->value()));
+    plat::setBarPosition(bar, position);
+    storeAndSend(channel, showWord(bar->value()));
+}
+
+void TPrmDlg::ScrollScroll(int Channel, int& Position, bool End)
+{
+    if (!validChannel(Channel)) return;
+    barScroll(Channel, Scrolls[size_t(Channel)], Position, End, [&](int shown) {
+        showDisplayValue(Channel);
+        return TChannelWord(shown);
+    });
 }
 
 void TPrmDlg::SSLScroll(int Channel, int& Position, bool End)
 {
-    if (End || !validChannel(Channel)) return;
-    plat::ScrollBar* bar = SSLs[size_t(Channel)];
-    if (!enterScroll(bar, Position)) return;
-    const BusyScope busy(ScrollBusy);
-    QCoreApplication::processEvents();
-    plat::setBarPosition(bar, Position);
-    Edits[size_t(Channel)]->setText(plat::intToStr(bar->value()));
-    storeAndSend(Channel, ParameterWord(bar->value(), parameterStretch(Channel)));
+    if (!validChannel(Channel)) return;
+    barScroll(Channel, SSLs[size_t(Channel)], Position, End, [&](int shown) {
+        Edits[size_t(Channel)]->setText(plat::intToStr(shown));
+        return ParameterWord(shown, parameterStretch(Channel));
+    });
 }
 
 void TPrmDlg::EditKeyDown(int Channel)

@@ -37,6 +37,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class TVelmora3;
 class QAbstractSlider;
@@ -130,9 +131,9 @@ public:
     QLabel* Label(int Index) const;
     // The colour of panel Index, or of the window for Index 0.
     int32_t PanelColor(int Index) const;
-    // Index 0: the window's colour. 1..24: the panel's colour, its label and
-    // its six radios take the contrast colour as font colour. 25..27: the
-    // panel's colour, its label the contrast colour.
+    // Index 0: the window's colour. 1..24: the panel's colour, its label,
+    // its six radios and its "SP"/"ST" label take the contrast colour as
+    // font colour. 25..27: the panel's colour, its label the contrast colour.
     void SetPanelColor(int Index, int32_t Color);
     // "パネルの固定" checked: the panels are fixed (at every start).
     bool PanelsHeld() const { return holdPanels_; }
@@ -257,6 +258,11 @@ private:
     // The guard of the 48 bars: false when another bar handler runs (the
     // event then moves nothing).
     bool enterScroll(QAbstractSlider* bar, int& position);
+    // A bar handler: the guard, the queue served, the bar moved to position;
+    // showWord shows the bar's position and gives the channel's word, which
+    // is stored and sent.
+    void barScroll(int channel, plat::ScrollBar* bar, int& position, bool end,
+                   const std::function<TChannelWord(int shown)>& showWord);
     // The edit of channel n := the display value of its position bar.
     void showDisplayValue(int n);
     void colourEdit(int n);

@@ -218,6 +218,9 @@ TEST_P(ColourMenu, ColoursThePanelWithAReadableLabel)
     for (int row = 0; c.target >= 1 && c.target <= 24 && row < 6; ++row) {
         EXPECT_EQ(plat::fontColor(radio(c.target + 24 * row)), c.text);
     }
+    if (c.target >= 1 && c.target <= 24) {
+        EXPECT_EQ(plat::fontColor(slb(c.target)), c.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ColourMenu,
