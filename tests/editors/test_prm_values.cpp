@@ -6,11 +6,51 @@
 #include "platform/Colors.h"
 
 #include <QButtonGroup>
+#include <QToolButton>
 #include <optional>
 
 namespace {
 
 using Values = PoseFixture;
+
+TEST_F(Values, FreshEditorShowsNoChannelYet)
+{
+    EXPECT_EQ(dlg->windowTitle(), "Parameter");
+    for (int n = 1; n <= 24; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(dlg->ChannelName(n), QStringLiteral("CH%1").arg(n));
+        EXPECT_EQ(dlg->Kind(n), 0);
+        EXPECT_FALSE(plat::visible(edit(n)));
+        EXPECT_FALSE(plat::visible(scroll(n)));
+        EXPECT_FALSE(plat::visible(ssl(n)));
+        EXPECT_EQ(edit(n)->text(), "0");
+        EXPECT_EQ(scroll(n)->value(), 16384);
+        EXPECT_EQ(scroll(n)->maximum(), 17074);
+        EXPECT_EQ(ssl(n)->value(), 1);
+        EXPECT_EQ(slb(n)->text(), "SP");
+        EXPECT_EQ(dlg->Rate(n), 1.0f);
+    }
+    EXPECT_EQ(dlg->SpeedBar->value(), 255);
+    EXPECT_EQ(dlg->SpeedEdit->text(), "255");
+    EXPECT_TRUE(dlg->PanelsHeld());
+    EXPECT_EQ(dlg->GetBtn->toolTip(), QStringLiteral("現在のポジションを取得します"));
+    EXPECT_EQ(dlg->LinkAddBtn->property("Tag").toInt(), 1);
+    EXPECT_EQ(dlg->LinkSubBtn->property("Tag").toInt(), -1);
+    EXPECT_EQ(radio(144)->text(), "S3");
+    EXPECT_EQ(radio(144)->property("Tag").toInt(), 144);
+}
+
+TEST_F(Values, OpeningClearsTheLinkChoiceButKeepsTheRules)
+{
+    dlg->LinkList->addItems({"walk", "組み合わせの設定"});
+    dlg->LinkList->setCurrentIndex(0);
+    dlg->LinkRules[3] = QStringLiteral("TCH");
+    openPose();
+    EXPECT_EQ(dlg->LinkList->currentIndex(), -1);
+    EXPECT_EQ(dlg->LinkRules[3], "TCH");
+    EXPECT_EQ(dlg->windowTitle(), "POS1");
+    EXPECT_TRUE(dlg->isVisible());
+}
 
 // ---------------------------------------------------------------- display
 
