@@ -149,6 +149,16 @@ template <class T> T* at(const auto& array, int index)
 
 bool validChannel(int n) { return n >= 1 && n <= ChannelCount; }
 
+// A control of the editor's arrays: named by its stem and index, which is
+// also its Tag, at its place.
+template <class T> T* collected(T* control, const char* stem, int index, const QRect& place)
+{
+    control->setObjectName(QString::fromLatin1(stem) + QString::number(index));
+    control->setProperty("Tag", index);
+    control->setGeometry(place);
+    return control;
+}
+
 // Runs while a bar handler works; releases the bars' guard on every way out.
 class BusyScope {
 public:
@@ -193,20 +203,15 @@ TPrmDlg::~TPrmDlg() { SaveLayout(); }
 
 QFrame* TPrmDlg::newPanel(int index)
 {
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel%1").arg(index));
-    panel->setProperty("Tag", index);
+    QFrame* panel = collected(new QFrame(this), "Panel", index, {0, 0, PanelWidth, PanelHeight});
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setGeometry(0, 0, PanelWidth, PanelHeight);
     plat::setControlColor(panel, plat::clBtnFace);
     panel->installEventFilter(this);
     Panels[size_t(index)] = panel;
 
-    auto* label = new QLabel(panel);
-    label->setObjectName(QStringLiteral("Label%1").arg(index));
-    label->setProperty("Tag", index);
+    QLabel* label = collected(new QLabel(panel), "Label", index,
+                              {LabelLeft, ControlTop, EditLeft - LabelLeft - 1, ControlHeight});
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(LabelLeft, ControlTop, EditLeft - LabelLeft - 1, ControlHeight);
     Labels[size_t(index)] = label;
     return panel;
 }
@@ -216,33 +221,25 @@ void TPrmDlg::buildChannelPanel(int n)
     QFrame* panel = newPanel(n);
     Labels[size_t(n)]->setText(DefaultChannelName(n));
 
-    auto* edit = new QLineEdit(QStringLiteral("0"), panel);
-    edit->setObjectName(QStringLiteral("Edit%1").arg(n));
-    edit->setProperty("Tag", n);
-    edit->setGeometry(EditLeft, EditTop, EditWidth, EditHeight);
+    QLineEdit* edit = collected(new QLineEdit(QStringLiteral("0"), panel), "Edit", n,
+                                {EditLeft, EditTop, EditWidth, EditHeight});
     edit->installEventFilter(this);
     Edits[size_t(n)] = edit;
 
-    auto* scroll = new plat::ScrollBar(Qt::Horizontal, panel);
-    scroll->setObjectName(QStringLiteral("Scroll%1").arg(n));
-    scroll->setProperty("Tag", n);
-    scroll->setGeometry(BarLeft, ControlTop, BarWidth, ControlHeight);
+    plat::ScrollBar* scroll = collected(new plat::ScrollBar(Qt::Horizontal, panel), "Scroll", n,
+                                        {BarLeft, ControlTop, BarWidth, ControlHeight});
     scroll->setRange(PwmServoRange.Min, PwmServoRange.Max);
     plat::setBarPosition(scroll, cwPosCenter);
     scroll->onScroll = plat::guard([this, n](int& position, bool end) { ScrollScroll(n, position, end); });
     Scrolls[size_t(n)] = scroll;
 
-    auto* slb = new QLabel(SpeedCaption, panel);
-    slb->setObjectName(QStringLiteral("SLB%1").arg(n));
-    slb->setProperty("Tag", n);
+    QLabel* slb = collected(new QLabel(SpeedCaption, panel), "SLB", n,
+                            {ParamLabelLeft, ControlTop, ParamBarLeft - ParamLabelLeft - 1, ControlHeight});
     slb->setTextFormat(Qt::PlainText);
-    slb->setGeometry(ParamLabelLeft, ControlTop, ParamBarLeft - ParamLabelLeft - 1, ControlHeight);
     SLBs[size_t(n)] = slb;
 
-    auto* ssl = new plat::ScrollBar(Qt::Horizontal, panel);
-    ssl->setObjectName(QStringLiteral("SSL%1").arg(n));
-    ssl->setProperty("Tag", n);
-    ssl->setGeometry(ParamBarLeft, ControlTop, ParamBarWidth, ControlHeight);
+    plat::ScrollBar* ssl = collected(new plat::ScrollBar(Qt::Horizontal, panel), "SSL", n,
+                                     {ParamBarLeft, ControlTop, ParamBarWidth, ControlHeight});
     ssl->setRange(ParameterRange.Min, ParameterRange.Max);
     plat::setBarPosition(ssl, ParameterRange.Min);
     ssl->onScroll = plat::guard([this, n](int& position, bool end) { SSLScroll(n, position, end); });
@@ -252,11 +249,9 @@ void TPrmDlg::buildChannelPanel(int n)
     RadioGroups[size_t(n)] = group;
     for (int row = 0; row < RadioRows; ++row) {
         const int tag = n + ChannelCount * row;
-        auto* radio = new plat::RadioButton(RadioCaption(row), panel);
-        radio->setObjectName(QStringLiteral("CkBtn%1").arg(tag));
-        radio->setProperty("Tag", tag);
         const RadioPlace place = RadioPlaces[size_t(row)];
-        radio->setGeometry(place.Left, ControlTop, place.Width, ControlHeight);
+        plat::RadioButton* radio = collected(new plat::RadioButton(RadioCaption(row), panel), "CkBtn", tag,
+                                             {place.Left, ControlTop, place.Width, ControlHeight});
         radio->onMouseUp = plat::guard([this, tag](const plat::MouseUp& up) { CkBtnMouseUp(tag, up); });
         group->addButton(radio);
         CkBtns[size_t(tag)] = radio;
