@@ -312,7 +312,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     GridSw->setChecked(settings.Grid);
     SetGrid(settings.GridWidth, settings.GridHeight);
 
-    cmd::OpenBoardPort();
+    OpenBoardPort();
     Compiler.ResetMotion();
     setAcceptDrops(true);
     setWindowTitle(QStringLiteral("Velmora Part3"));
@@ -454,7 +454,18 @@ void TVelmora3::InfoBtnClick()
 
 void TVelmora3::ExitBtnClick() { close(); }
 
-void TVelmora3::CommPortCloseUp() { cmd::OpenBoardPort(); }
+void TVelmora3::CommPortCloseUp() { OpenBoardPort(); }
+
+void TVelmora3::OpenBoardPort()
+{
+    cmd::OpenBoardPort();
+    // "COMnは使用できません" names the port; on this system COMn is a device
+    // of the settings, so the line also says which one and why.
+    const int n = CommPort->currentIndex();
+    if (n < 1 || CommX1->IsOpen() || CommX1->OpenFailure().isEmpty()) return;
+    ShowStatus(QStringLiteral("COM%1").arg(n) + cmd::PortUnusableText + QStringLiteral("（") +
+               CommX1->OpenFailure() + QStringLiteral("）"));
+}
 
 void TVelmora3::CommX1Receive(int receiveSize)
 {
@@ -485,7 +496,7 @@ void TVelmora3::startMessageServer()
     ctx->commPortCount = [this] { return CommPort->count(); };
     ctx->selectPort = [this](int index) {
         SetCommPortIndex(index);
-        cmd::OpenBoardPort();
+        OpenBoardPort();
     };
     ctx->showStatus = [this](const QString& text) { ShowStatus(text); };
     MessageServer = new wm::WindowMessageServer(

@@ -158,6 +158,9 @@ public:
     void InfoBtnClick();
     void ExitBtnClick();
     void CommPortCloseUp();
+    // The protocol's OpenBoardPort for the chosen entry; when the port
+    // cannot be used, the status line also names the device and the reason.
+    void OpenBoardPort();
     // The slot table and the data dialog of the chart library, which know
     // no main window: this window connects them (Forms, the flows' slot
     // lists, the erase flow, the slot-table rows of header writes, the
