@@ -32,6 +32,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QLocale;
 class QMenu;
 class QScrollArea;
 class QStatusBar;
@@ -39,6 +40,11 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+
+// The time format of the status line: the locale's long time format as a
+// Windows desktop has it, without a time zone ("H:mm:ss" in Japanese,
+// "h:mm:ss AP" in American English).
+QString StatusTimeFormat(const QLocale& locale);
 
 class TVelmora3;
 // The main window, while it exists.
