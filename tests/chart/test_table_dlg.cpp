@@ -325,7 +325,6 @@ TEST(TableDlg, FailedBoardCommandsSayCommunicationFailure)
     SlotFixture s;
     ASSERT_TRUE(s.ready());
     Dialogs d(s);
-    cmd::RetryCount = 1;
     QStringList& status = s.fixture.statusLines;
     status.clear();
     d.table.MotReadBtnClick();

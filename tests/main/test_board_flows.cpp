@@ -659,6 +659,7 @@ struct FailedCommand {
     // The flow's dialog is shown although a command before it failed.
     bool dialogShown;
 };
+void PrintTo(const FailedCommand& c, std::ostream* os) { *os << c.name; }
 
 class FailedCommandTest : public BoardFlowsTest, public ::testing::WithParamInterface<FailedCommand> {
 protected:
@@ -707,7 +708,6 @@ protected:
 TEST_P(FailedCommandTest, EndsTheFlowWithCommunicationFailure)
 {
     const FailedCommand& c = GetParam();
-    cmd::RetryCount = 1;
     arrange(c.arrange);
     board.statusLines.clear();
     const QString after = QString::fromUtf8(c.after);
@@ -780,7 +780,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BoardFlowsTest, TrimWriteRefusedStillWakesTheBoard)
 {
-    cmd::RetryCount = 1;
     board.sim().addFault(boardsim::Fault::refuseWrite(0xFA));
     flows.HomeBtnClick();
     EXPECT_EQ(lastStatus(), "通信失敗");

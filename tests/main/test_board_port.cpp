@@ -130,6 +130,7 @@ struct PortErrorCase {
     Unusable why;
     const char* reason;  // what follows the device path
 };
+void PrintTo(const PortErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class PortError : public BoardPort, public ::testing::WithParamInterface<PortErrorCase> {};
 

@@ -213,6 +213,7 @@ struct StatusTimeCase {
     const char* locale;
     const char* text;  // 06:56:01 in the locale, without a time zone
 };
+void PrintTo(const StatusTimeCase& c, std::ostream* os) { *os << c.locale; }
 
 class StatusTime : public ::testing::TestWithParam<StatusTimeCase> {};
 
