@@ -13,11 +13,14 @@ namespace plat {
 
 namespace {
 
+QString g_fallbackRoot;
+
 // The per-user fallback folder: made private if we create it; refused when
 // it is a link, not ours, or open to others.
 QString privateTmpDir()
 {
-    const QByteArray dir = QByteArray("/tmp/velmora3-") + QByteArray::number(qulonglong(::getuid()));
+    const QByteArray dir = QFile::encodeName(fallbackRoot()) + QByteArray("/velmora3-")
+                           + QByteArray::number(qulonglong(::getuid()));
     if (::mkdir(dir.constData(), 0700) == 0) ::chmod(dir.constData(), 0700); // whatever the umask
     else if (errno != EEXIST) return {};
     struct stat st{};
@@ -27,6 +30,10 @@ QString privateTmpDir()
 }
 
 } // namespace
+
+QString fallbackRoot() { return g_fallbackRoot.isEmpty() ? QStringLiteral("/tmp") : g_fallbackRoot; }
+
+void setFallbackRoot(const QString& root) { g_fallbackRoot = root; }
 
 QString runtimeDir()
 {

@@ -8,11 +8,18 @@
 
 namespace plat {
 
-// $XDG_RUNTIME_DIR when it is set and absolute; else /tmp/velmora3-<uid>,
-// created with mode 0700. A fallback folder that is not a real folder owned
-// by this user with no access for others is refused (empty result), so that
-// another user cannot hold or redirect the lock or the socket.
+// $XDG_RUNTIME_DIR when it is set and absolute; else the per-user folder
+// <fallback root>/velmora3-<uid>, created with mode 0700. A fallback folder
+// that is not a real folder owned by this user with no access for others is
+// refused (empty result), so that another user cannot hold or redirect the
+// lock or the socket.
 QString runtimeDir();
+
+// The folder the per-user fallback is made in: "/tmp" unless another was
+// set (tests point it into a temporary folder; an empty root puts "/tmp"
+// back).
+QString fallbackRoot();
+void setFallbackRoot(const QString& root);
 
 // runtimeDir() + "/VLM3.sock"; empty when runtimeDir() is.
 QString localSocketPath();

@@ -38,7 +38,7 @@ protected:
     }
 
     // One exchange of `body` + check byte; the reply (empty when none came).
-    Bytes ask(const Bytes& body, std::size_t replyLen, int timeoutMs = 1000)
+    Bytes ask(const Bytes& body, std::size_t replyLen, int timeoutMs = 10000)
     {
         auto r = port->transact(BoardSim::frame(body), replyLen, timeoutMs);
         return r ? *r : Bytes{};

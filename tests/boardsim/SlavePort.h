@@ -49,7 +49,7 @@ public:
     }
 
     // Reads until n bytes came or the time-out passed since the call.
-    Bytes read(std::size_t n, int timeoutMs = 1000)
+    Bytes read(std::size_t n, int timeoutMs = 10000)
     {
         Bytes out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -79,8 +79,8 @@ public:
 
     // One exchange as the program makes it: wake byte, one answer byte, the
     // request, then replyLen bytes. Returns nullopt when the wake byte got no answer.
-    std::optional<Bytes> transact(const Bytes& request, std::size_t replyLen, int timeoutMs = 1000,
-                                  int wakeTimeoutMs = 1000)
+    std::optional<Bytes> transact(const Bytes& request, std::size_t replyLen, int timeoutMs = 10000,
+                                  int wakeTimeoutMs = 10000)
     {
         ::tcflush(fd_, TCIFLUSH);
         send({kWakeByte});

@@ -3,6 +3,7 @@
 #include "BoardFixture.h"
 
 #include <chrono>
+#include <ostream>
 
 using namespace boardsim;
 using namespace boardsim::test;
@@ -67,19 +68,27 @@ TEST_F(Exchange, WorkedFramesOfEveryKind)
         {"ReadSystemWord", {0xF1, 0x00, 0xF1}, 3},
         {"ReadBoardInfo", {0xFF, 0xFF}, 65},
     };
+    // The rows build on each other's board state (checked at the end), so
+    // they run in one board; a failing row does not stop the others.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t before = sim.count(LogKind::Request);
-        auto reply = port->transact(c.request, c.replyLen);
-        ASSERT_TRUE(reply.has_value());
+        const std::size_t repliesBefore = sim.count(LogKind::Reply);
+        auto reply = port->transact(c.request, c.replyLen, 10000);
+        EXPECT_TRUE(reply.has_value());
+        if (!reply) continue;
         if (c.replyLen == 0) {
-            ASSERT_TRUE(sim.waitForCount(LogKind::Request, before + 1, 1s));
-            EXPECT_TRUE(port->drain(30).empty());
+            // Logged once the board has acted on it, with no reply (the log
+            // holds everything the board sends).
+            EXPECT_TRUE(sim.waitForCount(LogKind::Request, before + 1, 10s));
+            EXPECT_EQ(sim.count(LogKind::Reply), repliesBefore);
         } else if (c.replyLen == 1) {
             EXPECT_EQ(*reply, Bytes{kAckByte});
         } else {
-            ASSERT_EQ(reply->size(), c.replyLen);
-            EXPECT_EQ(reply->back(), BoardSim::checkByte(Bytes(reply->begin(), reply->end() - 1)));
+            EXPECT_EQ(reply->size(), c.replyLen);
+            if (reply->size() == c.replyLen) {
+                EXPECT_EQ(reply->back(), BoardSim::checkByte(Bytes(reply->begin(), reply->end() - 1)));
+            }
         }
     }
     EXPECT_EQ(sim.count(LogKind::Request), std::size(cases));
@@ -100,22 +109,29 @@ TEST_F(Exchange, EveryOpcodeAnswersWithItsLength)
     sim.setSystemWord(Copy::Working, kSwZvmMode);
     const auto commands = allCommands();
     EXPECT_EQ(commands.size(), 45u);
+    // One board for all: a write of the system word ends serial-servo mode
+    // for the commands after it. A failing row does not stop the others.
     for (const CommandInfo& c : commands) {
         SCOPED_TRACE(c.name);
         Bytes body{c.opcode};
         const bool selector = c.kind == CommandKind::Write && c.opcode != 0xF4 && (c.opcode < 0xD8 || c.opcode > 0xDB);
         if (selector) body.push_back(0x01);
         body.resize(static_cast<std::size_t>(c.requestLength - 1), 0x00);
-        auto reply = port->transact(BoardSim::frame(body), static_cast<std::size_t>(c.replyLength));
-        ASSERT_TRUE(reply.has_value());
+        sim.clearLog();
+        auto reply = port->transact(BoardSim::frame(body), static_cast<std::size_t>(c.replyLength), 10000);
+        EXPECT_TRUE(reply.has_value());
+        if (!reply) continue;
         EXPECT_EQ(reply->size(), static_cast<std::size_t>(c.replyLength));
-        EXPECT_TRUE(port->drain(c.replyLength == 0 ? 20 : 5).empty());
         if (c.kind == CommandKind::Write) {
             EXPECT_EQ(*reply, Bytes{kAckByte});
         }
+        // Nothing else went out: the log holds everything the board sends.
+        EXPECT_TRUE(sim.waitForCount(LogKind::Request, 1, 10s));
+        const auto replies = sim.entries(LogKind::Reply);
+        EXPECT_EQ(replies.size(), c.replyLength == 0 ? 0u : 1u) << sim.dump();
+        EXPECT_EQ(sim.count(LogKind::Packet) + sim.count(LogKind::Injected), 0u);
+        EXPECT_TRUE(sim.errors().empty()) << sim.dump();
     }
-    ASSERT_TRUE(sim.waitForCount(LogKind::Request, commands.size(), 1s));
-    expectNoErrors();
 }
 
 TEST_F(Exchange, SlotHeaderWriteThenRead)
@@ -203,53 +219,58 @@ TEST_F(Exchange, ControlInputAndPositions)
 
 // Requests the board does not understand: each is logged as an error and
 // answered by nothing.
-TEST_F(Exchange, RejectedRequests)
+struct RejectedCase {
+    const char* name;
+    Bytes afterWake;
+    const char* error;
+};
+
+void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
+
+class Rejected : public BoardFixture, public ::testing::WithParamInterface<RejectedCase> {};
+
+TEST_P(Rejected, IsAnErrorAndGetsNoReply)
 {
-    struct Case {
-        const char* what;
-        Bytes afterWake;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"unknown opcode", {0xD4, 0x00, 0xD4}, "unknown opcode"},
-        {"bad check byte", {0xF1, 0x00, 0xF0}, "bad check byte"},
-        {"request cut short", {0xF1, 0x00}, "incomplete request"},
-        {"read with a write selector", {0xF1, 0x01, 0xF2}, "read selector"},
-        {"write with a read selector", BoardSim::frame({0xF2, 0x02, 0x00, 0x00}), "write selector"},
-        {"record kept once written stored", BoardSim::frame({0xDD, 0x03, 0, 0, 0}), "kept once"},
-        {"live command without its 00", BoardSim::frame({0xFB, 0x01, 0, 0x40, 0}), "needs 00"},
-        {"slot out of range", {0xF5, 85, 0x4A}, "out of range"},
-        {"channel out of range", {0xD0, 24, 0xE8}, "out of range"},
-    };
+    const RejectedCase& c = GetParam();
+    // A request cut short is given up 60 ms after its last byte.
     Options o = sim.options();
     o.requestTimeoutMs = 60;
     sim.setOptions(o);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        sim.clearLog();
-        auto reply = port->transact(c.afterWake, 1, 120);
-        ASSERT_TRUE(reply.has_value()); // the wake byte is answered
-        EXPECT_TRUE(reply->empty());
-        ASSERT_TRUE(sim.waitForCount(LogKind::Error, 1, 1s));
-        const auto errors = sim.errors();
-        ASSERT_EQ(errors.size(), 1u) << sim.dump();
-        EXPECT_NE(errors[0].text.find(c.error), std::string::npos) << errors[0].text;
-        EXPECT_EQ(sim.count(LogKind::Reply), 0u);
-    }
+    auto reply = port->transact(c.afterWake, 1, 100);
+    ASSERT_TRUE(reply.has_value()); // the wake byte is answered
+    EXPECT_TRUE(reply->empty());
+    ASSERT_TRUE(sim.waitForCount(LogKind::Error, 1, 10s));
+    const auto errors = sim.errors();
+    ASSERT_EQ(errors.size(), 1u) << sim.dump();
+    EXPECT_NE(errors[0].text.find(c.error), std::string::npos) << errors[0].text;
+    EXPECT_EQ(sim.count(LogKind::Reply), 0u);
     // The board still answers afterwards.
     EXPECT_EQ(read({0xF1, 0x00}, 2), (Bytes{0, 0}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Rejected,
+    ::testing::Values(RejectedCase{"UnknownOpcode", {0xD4, 0x00, 0xD4}, "unknown opcode"},
+                      RejectedCase{"BadCheckByte", {0xF1, 0x00, 0xF0}, "bad check byte"},
+                      RejectedCase{"RequestCutShort", {0xF1, 0x00}, "incomplete request"},
+                      RejectedCase{"ReadWithAWriteSelector", {0xF1, 0x01, 0xF2}, "read selector"},
+                      RejectedCase{"WriteWithAReadSelector", BoardSim::frame({0xF2, 0x02, 0x00, 0x00}), "write selector"},
+                      RejectedCase{"RecordKeptOnceWrittenStored", BoardSim::frame({0xDD, 0x03, 0, 0, 0}), "kept once"},
+                      RejectedCase{"LiveCommandWithoutItsZero", BoardSim::frame({0xFB, 0x01, 0, 0x40, 0}), "needs 00"},
+                      RejectedCase{"SlotOutOfRange", {0xF5, 85, 0x4A}, "out of range"},
+                      RejectedCase{"ChannelOutOfRange", {0xD0, 24, 0xE8}, "out of range"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Exchange, BytesOutsideAnExchangeAreErrors)
 {
     // A request sent without a wake byte, and a request one byte too long.
     port->send({0xF1, 0x00, 0xF1});
-    ASSERT_TRUE(sim.waitForCount(LogKind::Error, 1, 1s));
-    EXPECT_TRUE(port->drain(30).empty());
-    auto reply = port->transact({0xF1, 0x00, 0xF1, 0x00}, 3);
+    ASSERT_TRUE(sim.waitForCount(LogKind::Error, 1, 10s));
+    EXPECT_EQ(sim.count(LogKind::Reply), 0u);
+    auto reply = port->transact({0xF1, 0x00, 0xF1, 0x00}, 3, 10000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->size(), 3u);
-    ASSERT_TRUE(sim.waitForCount(LogKind::Error, 2, 1s));
+    ASSERT_TRUE(sim.waitForCount(LogKind::Error, 2, 10s));
     EXPECT_EQ(sim.errors()[1].bytes, Bytes{0x00});
 }
 
@@ -257,7 +278,7 @@ TEST_F(Exchange, ExactLogOfAnExchange)
 {
     ask({0xF1, 0x02}, 3);
     ask({0xFE, 0x00, 0x05, 0x01, 0x40, 0x00}, 0);
-    ASSERT_TRUE(sim.waitForCount(LogKind::Request, 2, 1s));
+    ASSERT_TRUE(sim.waitForCount(LogKind::Request, 2, 10s));
     std::vector<LogKind> kinds;
     for (const auto& e : sim.log()) kinds.push_back(e.kind);
     EXPECT_EQ(kinds, (std::vector<LogKind>{LogKind::Wake, LogKind::Request, LogKind::Reply, LogKind::Wake, LogKind::Request}));
@@ -295,7 +316,7 @@ TEST(ExchangePacing, RepliesTakeTheLineTime)
     ASSERT_EQ(port.read(1).size(), 1u);
     const auto t0 = std::chrono::steady_clock::now();
     port.send({0xFF, 0xFF});
-    const Bytes r = port.read(65, 1000);
+    const Bytes r = port.read(65, 10000);
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_EQ(r.size(), 65u);
     // 65 bytes of 10 bits at 115200 baud: 5.6 ms at least.

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 using namespace boardsim;
 using namespace boardsim::test;
@@ -24,92 +25,115 @@ const Bytes kReadWord{0xF1, 0x00, 0xF1};            // reply 12 34 46
 const Bytes kWriteWord{0xF2, 0x01, 0x00, 0x01, 0xF4}; // reply 06
 const Bytes kWordReply{0x12, 0x21, 0x33};
 
-TEST_F(Faults, EachModeOnTheNextMatchingExchange)
+// One fault on the next matching exchange. `arrives` is how many reply
+// bytes reach the program's end: they are awaited with a generous deadline,
+// and where none come (or not all) the read waits only briefly, as the
+// program's does for a board that stays silent.
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    Bytes request;
+    std::size_t arrives;
+    std::function<void(BoardSim&, SlavePort&, const std::optional<Bytes>&)> check;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultModes : public Faults, public ::testing::WithParamInterface<FaultCase> {};
+
+constexpr int kGenerousMs = 10000;
+constexpr int kSilenceMs = 100;
+
+TEST_P(FaultModes, OnTheNextMatchingExchange)
 {
-    struct Case {
-        const char* what;
-        Fault fault;
-        Bytes request;
-        std::size_t replyLen;
-        std::function<void(BoardSim&, SlavePort&, const std::optional<Bytes>&)> check;
-    };
-    const Case cases[] = {
-        {"silent: the wake byte gets no answer", Fault::silent(), kReadWord, 3,
-         [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
-             EXPECT_FALSE(r.has_value());
-             EXPECT_EQ(sim.entries(LogKind::Wake).at(0).text, "not answered (fault silent)");
-             EXPECT_EQ(sim.count(LogKind::Request), 0u);
-         }},
-        {"mute after the wake byte", Fault::mute(0xF2), kWriteWord, 1,
-         [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
-             ASSERT_TRUE(r.has_value());
-             EXPECT_TRUE(r->empty());
-             EXPECT_EQ(sim.count(LogKind::Request), 1u);
-             EXPECT_EQ(sim.systemWord(Copy::Working), 0x1221); // not executed
-         }},
-        {"short by two", Fault::shortBy(2, 0xF1), kReadWord, 3,
-         [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
-             EXPECT_EQ(*r, Bytes{0x12});
-             EXPECT_EQ(sim.entries(LogKind::Reply).at(0).bytes, Bytes{0x12});
-         }},
-        {"short write reply: nothing", Fault::shortBy(1, 0xF2), kWriteWord, 1,
-         [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
-             EXPECT_TRUE(r->empty());
-             EXPECT_EQ(sim.systemWord(Copy::Working), 0x0001); // executed, answer lost
-         }},
-        {"split reply", Fault::split(350, 0xF1), kReadWord, 3,
-         [](BoardSim&, SlavePort& port, const std::optional<Bytes>& r) {
-             EXPECT_EQ(*r, Bytes{0x12}); // the first write only, within the read's 200 ms
-             EXPECT_EQ(port.read(2, 1000), (Bytes{0x21, 0x33}));
-         }},
-        {"late reply", Fault::late(350, 0xF1), kReadWord, 3,
-         [](BoardSim&, SlavePort& port, const std::optional<Bytes>& r) {
-             EXPECT_TRUE(r->empty());
-             EXPECT_EQ(port.read(3, 1000), kWordReply);
-         }},
-        {"bad check byte", Fault::badCheck(0xF1), kReadWord, 3,
-         [](BoardSim&, SlavePort&, const std::optional<Bytes>& r) { EXPECT_EQ(*r, (Bytes{0x12, 0x21, 0x34})); }},
-        {"write refused", Fault::refuseWrite(0xF2), kWriteWord, 1,
-         [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
-             EXPECT_EQ(*r, Bytes{kNakByte});
-             EXPECT_EQ(sim.systemWord(Copy::Working), 0x1221);
-         }},
-        {"stray bytes before the reply", Fault::strayBytes({0xAA, 0xBB}, 0xF1), kReadWord, 5,
-         [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
-             EXPECT_EQ(*r, (Bytes{0xAA, 0xBB, 0x12, 0x21, 0x33}));
-             EXPECT_EQ(sim.count(LogKind::Injected), 1u);
-         }},
-        {"a fault for another opcode stays pending", Fault::shortBy(1, 0xF5), kReadWord, 3,
-         [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
-             EXPECT_EQ(*r, kWordReply);
-             EXPECT_EQ(sim.pendingFaults(), 1u);
-         }},
-        {"any opcode", Fault::badCheck(kAnyOpcode), kReadWord, 3,
-         [](BoardSim&, SlavePort&, const std::optional<Bytes>& r) { EXPECT_EQ(r->back(), 0x34); }},
-        {"bad check does not touch a write reply", Fault::badCheck(kAnyOpcode), kWriteWord, 1,
-         [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
-             EXPECT_EQ(*r, Bytes{kAckByte});
-             EXPECT_EQ(sim.pendingFaults(), 1u);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        sim.clearFaults();
-        sim.clearLog();
-        sim.setSystemWord(Copy::Working, 0x1221);
-        sim.addFault(c.fault);
-        const int wakeWait = c.fault.kind == FaultKind::Silent ? 200 : 1000;
-        const auto reply = port->transact(c.request, c.replyLen, 200, wakeWait);
-        c.check(sim, *port, reply);
-        sim.clearFaults();
-        // The board answers normally afterwards.
-        port->drain(10);
-        EXPECT_EQ(port->transact(kReadWord, 3), std::optional<Bytes>(BoardSim::frame(
-                                                    {static_cast<std::uint8_t>(sim.systemWord(Copy::Working) >> 8),
-                                                     static_cast<std::uint8_t>(sim.systemWord(Copy::Working) & 0xFF)})));
-        EXPECT_TRUE(sim.errors().empty()) << sim.dump();
-    }
+    const FaultCase& c = GetParam();
+    sim.addFault(c.fault);
+    const bool silent = c.fault.kind == FaultKind::Silent;
+    const auto reply = port->transact(c.request, c.arrives ? c.arrives : 1, c.arrives ? kGenerousMs : kSilenceMs,
+                                      silent ? kSilenceMs : kGenerousMs);
+    c.check(sim, *port, reply);
+    sim.clearFaults();
+    // The board answers normally afterwards.
+    EXPECT_EQ(port->transact(kReadWord, 3, kGenerousMs),
+              std::optional<Bytes>(BoardSim::frame({static_cast<std::uint8_t>(sim.systemWord(Copy::Working) >> 8),
+                                                    static_cast<std::uint8_t>(sim.systemWord(Copy::Working) & 0xFF)})));
+    EXPECT_TRUE(sim.errors().empty()) << sim.dump();
 }
+
+// The reply as the board sent it (the log holds what went out).
+Bytes sentReply(const BoardSim& sim) { return sim.entries(LogKind::Reply).at(0).bytes; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FaultModes,
+    ::testing::Values(
+        FaultCase{"Silent", Fault::silent(), kReadWord, 0,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_FALSE(r.has_value());
+                      EXPECT_EQ(sim.entries(LogKind::Wake).at(0).text, "not answered (fault silent)");
+                      EXPECT_EQ(sim.count(LogKind::Request), 0u);
+                  }},
+        FaultCase{"MuteAfterTheWakeByte", Fault::mute(0xF2), kWriteWord, 0,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      ASSERT_TRUE(r.has_value());
+                      EXPECT_TRUE(r->empty());
+                      ASSERT_TRUE(sim.waitForCount(LogKind::Note, 1, std::chrono::milliseconds(kGenerousMs)));
+                      EXPECT_EQ(sim.count(LogKind::Request), 1u);
+                      EXPECT_EQ(sim.count(LogKind::Reply), 0u);
+                      EXPECT_EQ(sim.systemWord(Copy::Working), 0x1221); // not executed
+                  }},
+        FaultCase{"ShortByTwo", Fault::shortBy(2, 0xF1), kReadWord, 1,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, Bytes{0x12});
+                      EXPECT_EQ(sentReply(sim), Bytes{0x12});
+                  }},
+        FaultCase{"ShortWriteReplyIsNothing", Fault::shortBy(1, 0xF2), kWriteWord, 0,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_TRUE(r->empty());
+                      ASSERT_TRUE(sim.waitForCount(LogKind::Reply, 1, std::chrono::milliseconds(kGenerousMs)));
+                      EXPECT_TRUE(sentReply(sim).empty());
+                      EXPECT_EQ(sim.systemWord(Copy::Working), 0x0001); // executed, answer lost
+                  }},
+        FaultCase{"SplitReply", Fault::split(350, 0xF1), kReadWord, 1,
+                  [](BoardSim& sim, SlavePort& port, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, Bytes{0x12}); // the first write
+                      const auto firstCame = std::chrono::steady_clock::now();
+                      EXPECT_EQ(port.read(2, kGenerousMs), (Bytes{0x21, 0x33}));
+                      EXPECT_GE(std::chrono::steady_clock::now() - firstCame, std::chrono::milliseconds(300));
+                      EXPECT_EQ(sim.entries(LogKind::Reply).at(0).text, "split 1+2");
+                  }},
+        FaultCase{"LateReply", Fault::late(350, 0xF1), kReadWord, 3,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, kWordReply);
+                      const auto request = sim.entries(LogKind::Request).at(0).time;
+                      EXPECT_GE(sim.entries(LogKind::Reply).at(0).time - request, std::chrono::milliseconds(350));
+                  }},
+        FaultCase{"BadCheckByte", Fault::badCheck(0xF1), kReadWord, 3,
+                  [](BoardSim&, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, (Bytes{0x12, 0x21, 0x34}));
+                  }},
+        FaultCase{"WriteRefused", Fault::refuseWrite(0xF2), kWriteWord, 1,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, Bytes{kNakByte});
+                      EXPECT_EQ(sim.systemWord(Copy::Working), 0x1221);
+                  }},
+        FaultCase{"StrayBytesBeforeTheReply", Fault::strayBytes({0xAA, 0xBB}, 0xF1), kReadWord, 5,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, (Bytes{0xAA, 0xBB, 0x12, 0x21, 0x33}));
+                      EXPECT_EQ(sim.count(LogKind::Injected), 1u);
+                  }},
+        FaultCase{"AFaultForAnotherOpcodeStaysPending", Fault::shortBy(1, 0xF5), kReadWord, 3,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, kWordReply);
+                      EXPECT_EQ(sim.pendingFaults(), 1u);
+                  }},
+        FaultCase{"AnyOpcode", Fault::badCheck(kAnyOpcode), kReadWord, 3,
+                  [](BoardSim&, SlavePort&, const std::optional<Bytes>& r) { EXPECT_EQ(r->back(), 0x34); }},
+        FaultCase{"BadCheckDoesNotTouchAWriteReply", Fault::badCheck(kAnyOpcode), kWriteWord, 1,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, Bytes{kAckByte});
+                      EXPECT_EQ(sim.pendingFaults(), 1u);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The retry case of the protocol: a reply one byte short twice, then whole.
 TEST_F(Faults, CountLimitsTheFault)
@@ -117,9 +141,15 @@ TEST_F(Faults, CountLimitsTheFault)
     sim.addFault(Fault::shortBy(1, 0xF1, 2));
     int attempts = 0;
     Bytes reply;
+    // The two short replies: two bytes arrive, the third never does.
+    for (int i = 0; i < 2; ++i) {
+        ++attempts;
+        reply = port->transact(kReadWord, 2, kGenerousMs).value_or(Bytes{});
+        EXPECT_EQ(reply, (Bytes{0x12, 0x21}));
+    }
     while (attempts < 5 && reply.size() != 3) {
         ++attempts;
-        reply = port->transact(kReadWord, 3, 250).value_or(Bytes{});
+        reply = port->transact(kReadWord, 3, kGenerousMs).value_or(Bytes{});
     }
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(reply, kWordReply);
@@ -141,7 +171,7 @@ TEST_F(Faults, ForeverAndSeveralFaultsInOrder)
 TEST_F(Faults, HangUpClosesTheLine)
 {
     sim.addFault(Fault::hangUp(0xF1));
-    const auto reply = port->transact(kReadWord, 3, 300);
+    const auto reply = port->transact(kReadWord, 3, kGenerousMs); // the hang-up ends the wait
     ASSERT_TRUE(reply.has_value());
     EXPECT_TRUE(reply->empty());
     EXPECT_TRUE(port->hungUp());
@@ -152,44 +182,54 @@ TEST_F(Faults, HangUpFromTheTest)
 {
     sim.hangUp();
     EXPECT_FALSE(sim.running());
-    port->read(1, 100);
+    port->read(1, kGenerousMs); // the hang-up ends the wait
     EXPECT_TRUE(port->hungUp());
 }
 
-TEST(FaultParse, StandaloneSpecs)
+struct SpecCase {
+    const char* name;
+    const char* spec;
+    bool ok;
+    FaultKind kind;
+    int opcode, count, bytes, delay;
+};
+
+void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.spec; }
+
+class FaultParse : public ::testing::TestWithParam<SpecCase> {};
+
+TEST_P(FaultParse, StandaloneSpec)
 {
-    struct Case {
-        const char* spec;
-        bool ok;
-        FaultKind kind;
-        int opcode, count, bytes, delay;
-    };
-    const Case cases[] = {
-        {"silent", true, FaultKind::Silent, kAnyOpcode, 1, 1, 0},
-        {"short:F5:2:3", true, FaultKind::Short, 0xF5, 2, 3, 0},
-        {"late:any:forever:250", true, FaultKind::Late, kAnyOpcode, kForever, 1, 250},
-        {"split:0xFF", true, FaultKind::Split, 0xFF, 1, 0, 50},
-        {"silent:F1", false, FaultKind::Silent, 0, 0, 0, 0},
-        {"short:ZZ", false, FaultKind::Short, 0, 0, 0, 0},
-        {"boom", false, FaultKind::Silent, 0, 0, 0, 0},
-        {"mute:F1:0", false, FaultKind::Mute, 0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        std::string error;
-        const auto f = parseFault(c.spec, &error);
-        ASSERT_EQ(f.has_value(), c.ok) << error;
-        if (!f) continue;
-        EXPECT_EQ(f->kind, c.kind);
-        EXPECT_EQ(f->opcode, c.opcode);
-        EXPECT_EQ(f->count, c.count);
-        if (c.kind == FaultKind::Short) {
-            EXPECT_EQ(f->bytes, c.bytes);
-        }
-        if (c.kind == FaultKind::Late || c.kind == FaultKind::Split) {
-            EXPECT_EQ(f->delayMs, c.delay);
-        }
+    const SpecCase& c = GetParam();
+    std::string error;
+    const auto f = parseFault(c.spec, &error);
+    ASSERT_EQ(f.has_value(), c.ok) << error;
+    if (!f) return;
+    EXPECT_EQ(f->kind, c.kind);
+    EXPECT_EQ(f->opcode, c.opcode);
+    EXPECT_EQ(f->count, c.count);
+    if (c.kind == FaultKind::Short) {
+        EXPECT_EQ(f->bytes, c.bytes);
     }
+    if (c.kind == FaultKind::Late || c.kind == FaultKind::Split) {
+        EXPECT_EQ(f->delayMs, c.delay);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Specs, FaultParse,
+    ::testing::Values(SpecCase{"Silent", "silent", true, FaultKind::Silent, kAnyOpcode, 1, 1, 0},
+                      SpecCase{"ShortWithCountAndBytes", "short:F5:2:3", true, FaultKind::Short, 0xF5, 2, 3, 0},
+                      SpecCase{"LateForever", "late:any:forever:250", true, FaultKind::Late, kAnyOpcode, kForever, 1, 250},
+                      SpecCase{"SplitWithHexPrefix", "split:0xFF", true, FaultKind::Split, 0xFF, 1, 0, 50},
+                      SpecCase{"SilentTakesNoOpcode", "silent:F1", false, FaultKind::Silent, 0, 0, 0, 0},
+                      SpecCase{"BadOpcode", "short:ZZ", false, FaultKind::Short, 0, 0, 0, 0},
+                      SpecCase{"UnknownKind", "boom", false, FaultKind::Silent, 0, 0, 0, 0},
+                      SpecCase{"CountZero", "mute:F1:0", false, FaultKind::Mute, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FaultParseStray, TakesTheByteInHex)
+{
     const auto stray = parseFault("stray:F1:1:AA");
     ASSERT_TRUE(stray);
     EXPECT_EQ(stray->stray, Bytes{0xAA});

@@ -109,12 +109,21 @@ TEST_F(State, SerialServoBlocksOnlyInSerialServoMode)
     EXPECT_EQ(sim.count(LogKind::Note), 4u) << sim.dump(); // three ignored, one power cycle
 }
 
+// Everything the board sent so far has been read once `bytes` bytes came;
+// the log holds what it sent.
+std::size_t packetBytes(const BoardSim& sim)
+{
+    std::size_t n = 0;
+    for (const LogEntry& e : sim.entries(LogKind::Packet)) n += e.bytes.size();
+    return n;
+}
+
 TEST_F(State, StatusStreamsWhileTheirBitsAreSet)
 {
     sim.setInputs({0x1234, {1, 2, 3, 4}, 780, {512, 16383, 0}});
     // Transmitter stream on through the protocol (working copy, bit 0x0004).
     write({0xF2, 0x01, 0x00, 0x04});
-    Bytes got = port->read(18, 1000);
+    Bytes got = port->read(18, 10000);
     ASSERT_EQ(got.size(), 18u);
     const Bytes propo{0xFD, 0x00, 0x12, 0x34, 1, 2, 3, 4, 0x00};
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 9), propo);
@@ -122,18 +131,28 @@ TEST_F(State, StatusStreamsWhileTheirBitsAreSet)
 
     // Analog stream alone (bit 0x0100): 14-bit values as two 7-bit bytes.
     // Changed through the accessor: an exchange while a stream runs may take
-    // packet bytes for its answers, as on the real line.
+    // packet bytes for its answers, as on the real line. Once the board has
+    // acted on the change, every packet after the transmitter packets sent
+    // so far is an analog one.
     sim.setSystemWord(Copy::Working, kSwAdStream);
-    port->drain(30);
-    got = port->read(10, 1000);
+    ASSERT_TRUE(sim.sync());
+    std::size_t taken = got.size();
+    const std::size_t propoBytes = packetBytes(sim);
+    ASSERT_EQ(port->read(propoBytes - taken, 10000).size(), propoBytes - taken);
+    taken = propoBytes;
+    got = port->read(10, 10000);
+    taken += got.size();
     const Bytes ad{0xFE, 0x06, 0x0C, 0x04, 0x00, 0x7F, 0x7F, 0x00, 0x00, 0x00};
     EXPECT_EQ(got, ad);
 
-    // Both off: the packets stop.
+    // Both off: the packets stop. Everything sent until the board saw the
+    // change arrives; an exchange made afterwards finds nothing but its reply.
     sim.setSystemWord(Copy::Working, 0);
-    port->drain(30);
+    ASSERT_TRUE(sim.sync());
     const std::size_t packets = sim.count(LogKind::Packet);
-    EXPECT_TRUE(port->drain(80).empty());
+    const std::size_t sent = packetBytes(sim);
+    ASSERT_EQ(port->read(sent - taken, 10000).size(), sent - taken);
+    EXPECT_EQ(read({0xF1, 0x00}, 2), (Bytes{0x00, 0x00}));
     EXPECT_EQ(sim.count(LogKind::Packet), packets);
     EXPECT_GE(packets, 3u);
     expectNoErrors();
@@ -142,41 +161,67 @@ TEST_F(State, StatusStreamsWhileTheirBitsAreSet)
 TEST_F(State, StreamFollowsAWordSetByTheTest)
 {
     sim.setSystemWord(Copy::Working, kSwAdStream);
-    EXPECT_EQ(port->read(10, 1000).size(), 10u);
+    EXPECT_EQ(port->read(10, 10000).size(), 10u);
     sim.setSystemWord(Copy::Working, 0);
-    port->drain(30);
-    EXPECT_TRUE(port->drain(60).empty());
+    ASSERT_TRUE(sim.sync());
+    const std::size_t packets = sim.count(LogKind::Packet);
+    ASSERT_EQ(port->read(10 * packets - 10, 10000).size(), 10 * packets - 10);
+    EXPECT_EQ(read({0xF1, 0x00}, 2), (Bytes{0x00, 0x00}));
+    EXPECT_EQ(sim.count(LogKind::Packet), packets);
+}
+
+TEST_F(State, StreamsSwitchedOffInTheOptionsSendNothing)
+{
+    Options o = sim.options();
+    o.streams = false;
+    sim.setOptions(o);
+    sim.setSystemWord(Copy::Working, kSwAdStream | kSwPropoStream);
+    ASSERT_TRUE(sim.sync());
+    // A packet due after the reply would go out before the next wake byte.
+    EXPECT_EQ(read({0xF1, 0x00}, 2), (Bytes{0x01, 0x04}));
+    EXPECT_EQ(read({0xF1, 0x00}, 2), (Bytes{0x01, 0x04}));
+    EXPECT_EQ(sim.count(LogKind::Packet), 0u);
+    expectNoErrors();
 }
 
 TEST_F(State, EndOfPlaybackPacketWhileTheStoredReportBitIsSet)
 {
-    // No report bit: the playback ends silently. Long enough to be seen
-    // playing right after the acknowledgement, also on a loaded machine.
+    // Playbacks that last until the test ends them.
     Options slow = sim.options();
-    slow.playbackMs = 300;
+    slow.playbackMs = 600000;
     sim.setOptions(slow);
+
+    // No report bit: the playback ends silently.
     write({0xF4, 0x05, 0x03});
     EXPECT_TRUE(sim.playback().playing);
-    EXPECT_TRUE(port->drain(400).empty());
-    sim.setOptions(fastOptions());
+    ASSERT_TRUE(sim.endPlayback());
     EXPECT_FALSE(sim.playback().playing);
+    EXPECT_EQ(sim.count(LogKind::Packet), 0u);
 
     sim.setSystemWord(Copy::Stored, kSwPlayEndReport);
     write({0xF4, 0x05, 0x03});
     EXPECT_EQ(sim.playback().flags, 0x05);
+    ASSERT_TRUE(sim.endPlayback());
     Bytes expected(32, 0);
     expected[0] = 0xFF, expected[1] = 0x01, expected[7] = 3;
-    EXPECT_EQ(port->read(32, 1000), expected);
+    EXPECT_EQ(port->read(32, 10000), expected);
 
     // A stopped playback reports nothing.
-    Options o = sim.options();
-    o.playbackMs = 400;
-    sim.setOptions(o);
     write({0xF4, 0x05, 0x50});
     write({0xF3, 0x01, 0xFF, 0xFF, 0xFF});
     EXPECT_FALSE(sim.playback().playing);
-    EXPECT_TRUE(port->drain(100).empty());
+    ASSERT_TRUE(sim.endPlayback());
     EXPECT_EQ(sim.count(LogKind::Packet), 1u);
+}
+
+TEST_F(State, PlaybackEndsByItselfAfterItsTime)
+{
+    sim.setSystemWord(Copy::Stored, kSwPlayEndReport);
+    write({0xF4, 0x05, 0x09});
+    const Bytes p = port->read(32, 10000);
+    ASSERT_EQ(p.size(), 32u);
+    EXPECT_EQ(p[7], 9);
+    EXPECT_FALSE(sim.playback().playing);
 }
 
 TEST_F(State, PauseHoldsThePlayback)
@@ -184,10 +229,13 @@ TEST_F(State, PauseHoldsThePlayback)
     sim.setSystemWord(Copy::Stored, kSwPlayEndReport);
     write({0xF2, 0x01, 0x00, 0x02}); // pause
     write({0xF4, 0x05, 0x07});
+    // A hold shows only over time: four times the playback's 30 ms pass
+    // without its end (a loaded machine can only make this pass wrongly,
+    // never fail wrongly).
     EXPECT_TRUE(port->drain(120).empty());
     EXPECT_TRUE(sim.playback().playing);
     write({0xF2, 0x01, 0x00, 0x00});
-    const Bytes p = port->read(32, 1000);
+    const Bytes p = port->read(32, 10000);
     ASSERT_EQ(p.size(), 32u);
     EXPECT_EQ(p[7], 7);
 }

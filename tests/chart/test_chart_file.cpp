@@ -146,42 +146,48 @@ TEST(ChartFile, ScenarioChartKeepsMotionReferences)
 
 // One item read from a file whose Item0 section holds the given lines.
 struct ItemCase {
+    const char* name;
     const char* lines;
     int speed;
     std::vector<int> words;
     TItemType type;
 };
 
-TEST(ChartFile, ReadsItemValuesWithTheirDefaults)
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
+
+class ItemValues : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(ItemValues, AreReadWithTheirDefaults)
 {
-    const ItemCase cases[] = {
-        {"Prm=300,1,2", 44, {1, 2}, itPose},
-        {"", 1, {}, itPose},
-        {"Prm=", 1, {}, itPose},
-        {"Prm=7 8 , 9", 7, {8, 9}, itPose},
-        {"Prm=x,65536,-1,70000", 1, {0, 65535, 70000 - 65536}, itPose},
-        {"Type=0\r\nPrm=1,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,"
-         "32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774",
-         1, std::vector<int>(24, 0x8006), itSetting},
-        {"Type=1\r\nPrm=5", 5, {}, itPose},  // the stored type is replaced
-        {"Type=7\r\nPrm=3", 3, {}, itMotion},
-    };
-    for (const ItemCase& c : cases) {
-        SCOPED_TRACE(c.lines);
-        plat::IniFile ini;
-        ini.loadFromBytes(QByteArray("[GraphicalEdit]\r\nType=0\r\nItems=1\r\n[Item0]\r\n") +
-                          c.lines + "\r\n");
-        Fixture f;
-        LoadChartFile(f.doc, ini);
-        ASSERT_EQ(f.doc.Items.size(), 1u);
-        const TChartItem& it = f.doc.Items[0];
-        EXPECT_EQ(it.Speed, c.speed);
-        for (int i = 0; i < ChannelCount; ++i)
-            EXPECT_EQ(it.Prm[size_t(i)], size_t(i) < c.words.size() ? c.words[size_t(i)] : 0) << i;
-        EXPECT_EQ(it.Type, c.type);
-        EXPECT_TRUE(it.Selected);
-    }
+    const ItemCase& c = GetParam();
+    plat::IniFile ini;
+    ini.loadFromBytes(QByteArray("[GraphicalEdit]\r\nType=0\r\nItems=1\r\n[Item0]\r\n") + c.lines + "\r\n");
+    Fixture f;
+    LoadChartFile(f.doc, ini);
+    ASSERT_EQ(f.doc.Items.size(), 1u);
+    const TChartItem& it = f.doc.Items[0];
+    EXPECT_EQ(it.Speed, c.speed);
+    for (int i = 0; i < ChannelCount; ++i)
+        EXPECT_EQ(it.Prm[size_t(i)], size_t(i) < c.words.size() ? c.words[size_t(i)] : 0) << i;
+    EXPECT_EQ(it.Type, c.type);
+    EXPECT_TRUE(it.Selected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ChartFile, ItemValues,
+    ::testing::Values(
+        ItemCase{"SpeedFirstThenWords", "Prm=300,1,2", 44, {1, 2}, itPose},
+        ItemCase{"NoPrm", "", 1, {}, itPose},
+        ItemCase{"EmptyPrm", "Prm=", 1, {}, itPose},
+        ItemCase{"BlanksAroundCommas", "Prm=7 8 , 9", 7, {8, 9}, itPose},
+        ItemCase{"NumbersOutOfRange", "Prm=x,65536,-1,70000", 1, {0, 65535, 70000 - 65536}, itPose},
+        ItemCase{"SettingWords",
+                 "Type=0\r\nPrm=1,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,"
+                 "32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774,32774",
+                 1, std::vector<int>(24, 0x8006), itSetting},
+        ItemCase{"StoredTypeReplaced", "Type=1\r\nPrm=5", 5, {}, itPose},
+        ItemCase{"MotionType", "Type=7\r\nPrm=3", 3, {}, itMotion}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChartFile, ReaderToleratesCaseCommentsAndLineEnds)
 {

@@ -1,5 +1,6 @@
 #include "chart/Compiler.h"
 
+#include "CaseName.h"
 #include "DialogScript.h"
 
 #include <gtest/gtest.h>
@@ -199,26 +200,30 @@ std::vector<CompileCase> compileCases()
     };
 }
 
-TEST(Compiler, CompilesChartsLineByLine)
+void PrintTo(const CompileCase& c, std::ostream* os) { *os << c.what; }
+
+class CompileRows : public ::testing::TestWithParam<CompileCase> {};
+
+TEST_P(CompileRows, CompilesTheChartLineByLine)
 {
-    for (const CompileCase& cc : compileCases()) {
-        SCOPED_TRACE(cc.what);
-        ChartBuilder b;
-        cc.build(b);
-        TCompiler c(b.doc);
-        Views v;
-        v.attach(c);
-        DialogScript script;
-        ASSERT_TRUE(c.AssembleMotion());
-        ASSERT_EQ(c.MotionLines.size(), cc.lines.size());
-        for (size_t i = 0; i < cc.lines.size(); ++i) EXPECT_EQ(c.MotionLines[i], cc.lines[i]) << "line " << i;
-        EXPECT_EQ(c.Listing, cc.listing.join("\r\n") + "\r\n");
-        ASSERT_EQ(v.qvd.size(), static_cast<qsizetype>(cc.lines.size()));
-        ASSERT_EQ(v.list.size(), cc.lines.size());
-        for (size_t i = 0; i < v.list.size(); ++i)
-            EXPECT_EQ(v.list[i].front(), QString::number(i));
-    }
+    const CompileCase& cc = GetParam();
+    ChartBuilder b;
+    cc.build(b);
+    TCompiler c(b.doc);
+    Views v;
+    v.attach(c);
+    DialogScript script;
+    ASSERT_TRUE(c.AssembleMotion());
+    ASSERT_EQ(c.MotionLines.size(), cc.lines.size());
+    for (size_t i = 0; i < cc.lines.size(); ++i) EXPECT_EQ(c.MotionLines[i], cc.lines[i]) << "line " << i;
+    EXPECT_EQ(c.Listing, cc.listing.join("\r\n") + "\r\n");
+    ASSERT_EQ(v.qvd.size(), static_cast<qsizetype>(cc.lines.size()));
+    ASSERT_EQ(v.list.size(), cc.lines.size());
+    for (size_t i = 0; i < v.list.size(); ++i) EXPECT_EQ(v.list[i].front(), QString::number(i));
 }
+
+INSTANTIATE_TEST_SUITE_P(Charts, CompileRows, ::testing::ValuesIn(compileCases()),
+                         [](const auto& info) { return caseName(info.param.what); });
 
 TEST(Compiler, ListingRowsSplitIntoColumns)
 {
@@ -304,40 +309,45 @@ std::vector<ErrorCase> errorCases()
     };
 }
 
-TEST(Compiler, FailuresKeepThePreviousProgram)
-{
-    for (const ErrorCase& ec : errorCases()) {
-        SCOPED_TRACE(ec.what);
-        // A good program first.
-        ChartBuilder good;
-        good.doc.Start = good.item("OLD", itPose, 0x4000, 9);
-        TCompiler c(good.doc);
-        Views v;
-        v.attach(c);
-        ASSERT_TRUE(c.AssembleMotion());
-        const auto lines = c.MotionLines;
-        const QString listing = c.Listing;
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
-        ChartBuilder b;
-        ec.build(b);
-        good.doc = b.doc;  // the compiler works on the same document
-        {
-            DialogScript script;
-            if (!ec.caption.isEmpty()) script.expectMessage(ec.caption, ec.text, plat::mb::IdOk);
-            EXPECT_FALSE(c.AssembleMotion());
-            EXPECT_TRUE(script.done());
-            if (!ec.caption.isEmpty()) {
-                ASSERT_EQ(script.seen().size(), 1u);
-                EXPECT_EQ(script.seen()[0].flags & plat::mb::ButtonMask, plat::mb::Ok);
-            }
+class CompileErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CompileErrors, KeepThePreviousProgram)
+{
+    const ErrorCase& ec = GetParam();
+    // A good program first.
+    ChartBuilder good;
+    good.doc.Start = good.item("OLD", itPose, 0x4000, 9);
+    TCompiler c(good.doc);
+    Views v;
+    v.attach(c);
+    ASSERT_TRUE(c.AssembleMotion());
+    const auto lines = c.MotionLines;
+    const QString listing = c.Listing;
+
+    ChartBuilder b;
+    ec.build(b);
+    good.doc = b.doc;  // the compiler works on the same document
+    {
+        DialogScript script;
+        if (!ec.caption.isEmpty()) script.expectMessage(ec.caption, ec.text, plat::mb::IdOk);
+        EXPECT_FALSE(c.AssembleMotion());
+        EXPECT_TRUE(script.done());
+        if (!ec.caption.isEmpty()) {
+            ASSERT_EQ(script.seen().size(), 1u);
+            EXPECT_EQ(script.seen()[0].flags & plat::mb::ButtonMask, plat::mb::Ok);
         }
-        EXPECT_EQ(c.MotionLines, lines);
-        EXPECT_EQ(c.Listing, listing);
-        EXPECT_EQ(v.listClears, 1);
-        EXPECT_EQ(v.qvdClears, 1);
-        EXPECT_EQ(v.qvd.size(), 2);
     }
+    EXPECT_EQ(c.MotionLines, lines);
+    EXPECT_EQ(c.Listing, listing);
+    EXPECT_EQ(v.listClears, 1);
+    EXPECT_EQ(v.qvdClears, 1);
+    EXPECT_EQ(v.qvd.size(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Charts, CompileErrors, ::testing::ValuesIn(errorCases()),
+                         [](const auto& info) { return caseName(info.param.what); });
 
 TEST(Compiler, LineLimitAndUnreachedItems)
 {

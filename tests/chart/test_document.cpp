@@ -291,8 +291,17 @@ TEST(ChartDocument, FindAndReverseLink)
     EXPECT_EQ(l.Points, (std::vector<QPoint>{{20, 30}, {10, 10}}));
     EXPECT_EQ(l.Kind, lkBranch);
     EXPECT_TRUE(l.Selected);
-    t.d.ReverseLink(99);  // out of range: nothing
+    // Out of range: nothing changes.
+    const std::vector<TChartLink> before = t.d.Links;
+    t.d.ReverseLink(int(before.size()));
+    t.d.ReverseLink(99);
     t.d.ReverseLink(-1);
+    ASSERT_EQ(t.d.Links.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(t.d.Links[i].Origin, before[i].Origin) << i;
+        EXPECT_EQ(t.d.Links[i].Final, before[i].Final) << i;
+        EXPECT_EQ(t.d.Links[i].Points, before[i].Points) << i;
+    }
 }
 
 TEST(ChartDocument, ClearChartKeepsKindAndEmptiesClipboard)

@@ -105,66 +105,83 @@ TEST(ItemFile, OpensAtThePressPointWithItsLinks)
     EXPECT_TRUE(refuse.done());
 }
 
-TEST(ItemFile, PlacementStaysInsideTheCanvas)
+struct PlacementCase {
+    const char* name;
+    QPoint press;
+    QPoint fileLeftTop;
+    QPoint placed;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placement, StaysInsideTheCanvas)
 {
-    struct Case {
-        QPoint press;
-        QPoint fileLeftTop;
-        QPoint placed;
-    } cases[] = {
-        {{620, 100}, {0, 0}, {640 - 50 - 1, 100}},   // reaches the right edge
-        {{589, 449}, {0, 0}, {589, 449}},            // just inside
-        {{590, 450}, {0, 0}, {589, 449}},            // at the edge
-        {{10, 10}, {-100, -50}, {0, 0}},
-        {{0, 0}, {-2147483647, 2147483647}, {0, 449}},
-    };
-    for (const Case& c : cases) {
-        Fixture f;
-        plat::IniFile ini;
-        ini.loadFromBytes("[Item0]\r\nLeft=" + QByteArray::number(c.fileLeftTop.x()) + "\r\nTop=" +
-                          QByteArray::number(c.fileLeftTop.y()) +
-                          "\r\n[ItemFile]\r\nItemCount=1\r\nLinkCount=0\r\n");
-        LoadItemFile(f.doc, ini, c.press);
-        ASSERT_EQ(f.doc.Items.size(), 1u);
-        EXPECT_EQ(QPoint(f.doc.Items[0].Left, f.doc.Items[0].Top), c.placed)
-            << c.press.x() << "," << c.press.y();
-        EXPECT_EQ(f.doc.Items[0].Name, "Item0");  // the default: its index in the chart
-        EXPECT_EQ(f.doc.Items[0].Width, 50);
-        EXPECT_EQ(f.doc.Items[0].Color, 0xFFFFFF);
+    const PlacementCase& c = GetParam();
+    Fixture f;
+    plat::IniFile ini;
+    ini.loadFromBytes("[Item0]\r\nLeft=" + QByteArray::number(c.fileLeftTop.x()) + "\r\nTop=" +
+                      QByteArray::number(c.fileLeftTop.y()) + "\r\n[ItemFile]\r\nItemCount=1\r\nLinkCount=0\r\n");
+    LoadItemFile(f.doc, ini, c.press);
+    ASSERT_EQ(f.doc.Items.size(), 1u);
+    EXPECT_EQ(QPoint(f.doc.Items[0].Left, f.doc.Items[0].Top), c.placed);
+    EXPECT_EQ(f.doc.Items[0].Name, "Item0");  // the default: its index in the chart
+    EXPECT_EQ(f.doc.Items[0].Width, 50);
+    EXPECT_EQ(f.doc.Items[0].Color, 0xFFFFFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemFile, Placement,
+    ::testing::Values(PlacementCase{"ReachesTheRightEdge", {620, 100}, {0, 0}, {640 - 50 - 1, 100}},
+                      PlacementCase{"JustInside", {589, 449}, {0, 0}, {589, 449}},
+                      PlacementCase{"AtTheEdge", {590, 450}, {0, 0}, {589, 449}},
+                      PlacementCase{"NegativeOffsets", {10, 10}, {-100, -50}, {0, 0}},
+                      PlacementCase{"ExtremeOffsets", {0, 0}, {-2147483647, 2147483647}, {0, 449}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MendCase {
+    const char* name;
+    const char* text;
+    size_t items, links;
+    int origin, final;
+};
+
+void PrintTo(const MendCase& c, std::ostream* os) { *os << c.name; }
+
+class Mending : public ::testing::TestWithParam<MendCase> {};
+
+TEST_P(Mending, ReaderMendsCountsAndLinkEnds)
+{
+    const MendCase& c = GetParam();
+    Fixture f;
+    f.doc.NewItem(0, 0, itPose);
+    f.doc.NewItem(0, 0, itPose);
+    f.doc.Items[1].Selected = true;
+    plat::IniFile ini;
+    ini.loadFromBytes(c.text);
+    LoadItemFile(f.doc, ini, QPoint(10, 10));
+    EXPECT_FALSE(f.doc.Items[1].Selected);  // deselected in every case
+    EXPECT_EQ(f.doc.Items.size(), 2 + c.items);
+    ASSERT_EQ(f.doc.Links.size(), c.links);
+    if (c.links) {
+        EXPECT_EQ(f.doc.Links[0].Origin, c.origin);
+        EXPECT_EQ(f.doc.Links[0].Final, c.final);
     }
 }
 
-TEST(ItemFile, ReaderMendsCountsAndLinkEnds)
-{
-    struct Case {
-        const char* text;
-        size_t items, links;
-        int origin, final;
-    } cases[] = {
-        {"[Item0]\r\n[ItemFile]\r\nItemCount=1000000000\r\nLinkCount=1\r\n[Link0]\r\nOrigin=0\r\nFinal=5\r\n",
-         1, 1, 2, -1},
-        {"[ItemFile]\r\nItemCount=-3\r\nLinkCount=1\r\n[Link0]\r\nOrigin=0\r\nFinal=0\r\n", 0, 1, -1, -1},
-        {"[Item0]\r\n[Item1]\r\n[ItemFile]\r\nItemCount=2\r\nLinkCount=0\r\n[Link0]\r\n", 2, 0, 0, 0},
-        {"[GraphicalEdit]\r\nType=0\r\nItems=1\r\n[Item0]\r\n", 0, 0, 0, 0},  // no ItemFile section
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        Fixture f;
-        f.doc.NewItem(0, 0, itPose);
-        f.doc.NewItem(0, 0, itPose);
-        f.doc.Items[1].Selected = true;
-        plat::IniFile ini;
-        ini.loadFromBytes(c.text);
-        LoadItemFile(f.doc, ini, QPoint(10, 10));
-        EXPECT_FALSE(f.doc.Items[1].Selected);  // deselected in every case
-        EXPECT_EQ(f.doc.Items.size(), 2 + c.items);
-        ASSERT_EQ(f.doc.Links.size(), c.links);
-        if (c.links) {
-            EXPECT_EQ(f.doc.Links[0].Origin, c.origin);
-            EXPECT_EQ(f.doc.Links[0].Final, c.final);
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    ItemFile, Mending,
+    ::testing::Values(
+        MendCase{"HugeItemCountAndALinkToNoItem",
+                 "[Item0]\r\n[ItemFile]\r\nItemCount=1000000000\r\nLinkCount=1\r\n[Link0]\r\nOrigin=0\r\nFinal=5\r\n",
+                 1, 1, 2, -1},
+        MendCase{"NegativeItemCount",
+                 "[ItemFile]\r\nItemCount=-3\r\nLinkCount=1\r\n[Link0]\r\nOrigin=0\r\nFinal=0\r\n", 0, 1, -1, -1},
+        MendCase{"LinkSectionBeyondTheCount",
+                 "[Item0]\r\n[Item1]\r\n[ItemFile]\r\nItemCount=2\r\nLinkCount=0\r\n[Link0]\r\n", 2, 0, 0, 0},
+        MendCase{"NoItemFileSection", "[GraphicalEdit]\r\nType=0\r\nItems=1\r\n[Item0]\r\n", 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ItemFile, SaveCommandNeedsASelectionAndReplacesTheFile)
 {

@@ -64,37 +64,56 @@ protected:
 
 } // namespace
 
-TEST(MsgBox, CaptionIconAndButtonsByTable)
+namespace {
+
+struct NamedMsgCase {
+    const char* name;
+    MsgCase c;
+};
+
+void PrintTo(const NamedMsgCase& c, std::ostream* os) { *os << c.name; }
+
+class MsgBoxTable : public ::testing::TestWithParam<NamedMsgCase> {};
+
+} // namespace
+
+TEST_P(MsgBoxTable, CaptionIconAndButtons)
 {
-    namespace mb = plat::mb;
-    const MsgCase cases[] = {
-        {mkQuestion, mbsYesNo, 0, 0, "確認", "続けますか", mb::IconQuestion | mb::YesNo},
-        {mkWarning, mbsOk, 0, 0, "警告", "w", mb::IconExclamation | mb::Ok},
-        {mkError, mbsOkCancel, 0, 0, "エラー", "e", mb::IconStop | mb::OkCancel},
-        {mkInfo, mbsOkHelp, 0, 1, "Information", "i", mb::IconInformation | mb::Ok | mb::Help},
-        {mkError, mbsAbortRetryIgnore, 0, 1, "Error", "a", mb::IconStop | mb::AbortRetryIgnore},
-        {mkWarning, mbsRetryCancel, 0, 0, "警告", "r", mb::IconExclamation | mb::RetryCancel},
-        {mkQuestion, mbsYesNoCancel, 0, 0, "確認", "c", mb::IconQuestion | mb::YesNoCancel},
+    const MsgCase& c = GetParam().c;
+    DialogScript script;
+    script.expectMessage(QString::fromUtf8(c.caption), QString::fromUtf8(c.text), IdNo);
+    const QString given = c.msgIndex == 1 ? QStringLiteral("ignored") : QString::fromUtf8(c.text);
+    EXPECT_EQ(MsgBox(c.kind, c.buttons, c.msgIndex, c.language, given), IdNo);
+    ASSERT_EQ(script.seen().size(), 1u);
+    EXPECT_EQ(script.seen()[0].flags, c.flags);
+}
+
+namespace mb = plat::mb;
+
+INSTANTIATE_TEST_SUITE_P(
+    MsgBox, MsgBoxTable,
+    ::testing::Values(
+        NamedMsgCase{"QuestionYesNo", {mkQuestion, mbsYesNo, 0, 0, "確認", "続けますか", mb::IconQuestion | mb::YesNo}},
+        NamedMsgCase{"WarningOk", {mkWarning, mbsOk, 0, 0, "警告", "w", mb::IconExclamation | mb::Ok}},
+        NamedMsgCase{"ErrorOkCancel", {mkError, mbsOkCancel, 0, 0, "エラー", "e", mb::IconStop | mb::OkCancel}},
+        NamedMsgCase{"InfoOkHelpEnglish",
+                     {mkInfo, mbsOkHelp, 0, 1, "Information", "i", mb::IconInformation | mb::Ok | mb::Help}},
+        NamedMsgCase{"ErrorAbortRetryIgnoreEnglish",
+                     {mkError, mbsAbortRetryIgnore, 0, 1, "Error", "a", mb::IconStop | mb::AbortRetryIgnore}},
+        NamedMsgCase{"WarningRetryCancel",
+                     {mkWarning, mbsRetryCancel, 0, 0, "警告", "r", mb::IconExclamation | mb::RetryCancel}},
+        NamedMsgCase{"QuestionYesNoCancel",
+                     {mkQuestion, mbsYesNoCancel, 0, 0, "確認", "c", mb::IconQuestion | mb::YesNoCancel}},
         // Out of the tables: no icon and an empty caption, OK only, the given
         // text; nothing is read past a table.
-        {TMsgKind(4), mbsOk, 0, 0, "", "k", mb::Ok},
-        {TMsgKind(255), TMsgButtons(7), 0, 0, "", "k", mb::Ok},
-        {mkWarning, mbsOk, 0, 2, "", "lang", mb::IconExclamation},
-        {mkWarning, mbsOk, 0, -1, "", "lang", mb::IconExclamation},
-        {mkWarning, mbsOk, 1, 0, "警告", "DATA NAMEの変更ができます", mb::IconExclamation},
-        {mkWarning, mbsOk, 2, 0, "警告", "past the texts", mb::IconExclamation},
-        {mkWarning, mbsOk, -3, 0, "警告", "negative", mb::IconExclamation},
-    };
-    for (const MsgCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        DialogScript script;
-        script.expectMessage(QString::fromUtf8(c.caption), QString::fromUtf8(c.text), IdNo);
-        const QString given = c.msgIndex == 1 ? QStringLiteral("ignored") : QString::fromUtf8(c.text);
-        EXPECT_EQ(MsgBox(c.kind, c.buttons, c.msgIndex, c.language, given), IdNo);
-        ASSERT_EQ(script.seen().size(), 1u);
-        EXPECT_EQ(script.seen()[0].flags, c.flags);
-    }
-}
+        NamedMsgCase{"KindPastTheTable", {TMsgKind(4), mbsOk, 0, 0, "", "k", mb::Ok}},
+        NamedMsgCase{"KindAndButtonsPastTheTables", {TMsgKind(255), TMsgButtons(7), 0, 0, "", "k", mb::Ok}},
+        NamedMsgCase{"LanguagePastTheTable", {mkWarning, mbsOk, 0, 2, "", "lang", mb::IconExclamation}},
+        NamedMsgCase{"NegativeLanguage", {mkWarning, mbsOk, 0, -1, "", "lang", mb::IconExclamation}},
+        NamedMsgCase{"TextFromTheTable", {mkWarning, mbsOk, 1, 0, "警告", "DATA NAMEの変更ができます", mb::IconExclamation}},
+        NamedMsgCase{"TextIndexPastTheTexts", {mkWarning, mbsOk, 2, 0, "警告", "past the texts", mb::IconExclamation}},
+        NamedMsgCase{"NegativeTextIndex", {mkWarning, mbsOk, -3, 0, "警告", "negative", mb::IconExclamation}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MsgBox, ReturnsThePressedButton)
 {

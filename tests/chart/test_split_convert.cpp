@@ -1,5 +1,6 @@
 #include "chart/SplitConvert.h"
 
+#include "CaseName.h"
 #include "DialogScript.h"
 
 #include <QDialog>
@@ -243,60 +244,63 @@ struct JoinedCase {
     uint8_t divided;
 };
 
-TEST(SplitBetween, JoinedItemsGetAChainAndDividedSpeeds)
-{
-    const JoinedCase cases[] = {
-        {"three steps", false, 90, "2", 30},
-        {"link from the higher index", true, 90, "2", 30},
-        {"halves to even", false, 5, "1", 2},
-        {"a speed that divides to 0", false, 1, "2", 0},
-    };
-    for (const JoinedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        TChartDocument doc;
-        // The origin of the link at (0, 0), its end at (90, 30).
-        TChartItem origin = pose(0, 0, c.speed, {{1, 0x1000}});
-        TChartItem end = pose(90, 30, 77, {{1, 0x4000}});
-        TChartItem other = pose(500, 500, 1);
-        other.Selected = false;
-        const int o = c.reversed ? 2 : 0;
-        const int e = c.reversed ? 0 : 2;
-        doc.Items = {other, other, other};
-        doc.Items[o] = origin;
-        doc.Items[e] = end;
-        doc.Links = {link(1, 0, false), link(o, e, true)};
-        const int n = QString(c.count).toInt();
+void PrintTo(const JoinedCase& c, std::ostream* os) { *os << c.what; }
 
-        DialogScript script;
-        answerSplit(script, QString(c.count));
-        SplitBetween(doc);
-        ASSERT_TRUE(script.done());
-        ASSERT_EQ(doc.Items.size(), size_t(3 + n));
-        // The selected link is gone; a chain origin -> new ... -> end.
-        ASSERT_EQ(doc.Links.size(), size_t(1 + n + 1));
-        EXPECT_EQ(doc.Links[0].Origin, 1);
-        int prev = o;
-        for (int k = 0; k <= n; ++k) {
-            const TChartLink& l = doc.Links[1 + k];
-            const int next = k < n ? 3 + k : e;
-            EXPECT_EQ(l.Origin, prev);
-            EXPECT_EQ(l.Final, next);
-            EXPECT_EQ(l.Kind, lkMain);
-            EXPECT_FALSE(l.Selected);
-            EXPECT_TRUE(l.Points.empty());
-            prev = next;
-        }
-        for (int k = 1; k <= n; ++k) {
-            const TChartItem& it = doc.Items[2 + k];
-            EXPECT_EQ(it.Speed, c.divided);
-            EXPECT_EQ(it.Left, 90 * k / (n + 1));
-            EXPECT_EQ(it.Top, 30 * k / (n + 1));
-        }
-        EXPECT_EQ(doc.Items[e].Speed, c.divided);
-        EXPECT_EQ(doc.Items[o].Speed, c.speed);
-        EXPECT_EQ(doc.SelectedItemCount() + doc.SelectedLinkCount(), 0);
+class SplitJoined : public ::testing::TestWithParam<JoinedCase> {};
+
+TEST_P(SplitJoined, ItemsGetAChainAndDividedSpeeds)
+{
+    const JoinedCase& c = GetParam();
+    TChartDocument doc;
+    // The origin of the link at (0, 0), its end at (90, 30).
+    TChartItem origin = pose(0, 0, c.speed, {{1, 0x1000}});
+    TChartItem end = pose(90, 30, 77, {{1, 0x4000}});
+    TChartItem other = pose(500, 500, 1);
+    other.Selected = false;
+    const int o = c.reversed ? 2 : 0;
+    const int e = c.reversed ? 0 : 2;
+    doc.Items = {other, other, other};
+    doc.Items[o] = origin;
+    doc.Items[e] = end;
+    doc.Links = {link(1, 0, false), link(o, e, true)};
+    const int n = QString(c.count).toInt();
+
+    DialogScript script;
+    answerSplit(script, QString(c.count));
+    SplitBetween(doc);
+    ASSERT_TRUE(script.done());
+    ASSERT_EQ(doc.Items.size(), size_t(3 + n));
+    // The selected link is gone; a chain origin -> new ... -> end.
+    ASSERT_EQ(doc.Links.size(), size_t(1 + n + 1));
+    EXPECT_EQ(doc.Links[0].Origin, 1);
+    int prev = o;
+    for (int k = 0; k <= n; ++k) {
+        const TChartLink& l = doc.Links[1 + k];
+        const int next = k < n ? 3 + k : e;
+        EXPECT_EQ(l.Origin, prev);
+        EXPECT_EQ(l.Final, next);
+        EXPECT_EQ(l.Kind, lkMain);
+        EXPECT_FALSE(l.Selected);
+        EXPECT_TRUE(l.Points.empty());
+        prev = next;
     }
+    for (int k = 1; k <= n; ++k) {
+        const TChartItem& it = doc.Items[2 + k];
+        EXPECT_EQ(it.Speed, c.divided);
+        EXPECT_EQ(it.Left, 90 * k / (n + 1));
+        EXPECT_EQ(it.Top, 30 * k / (n + 1));
+    }
+    EXPECT_EQ(doc.Items[e].Speed, c.divided);
+    EXPECT_EQ(doc.Items[o].Speed, c.speed);
+    EXPECT_EQ(doc.SelectedItemCount() + doc.SelectedLinkCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SplitBetween, SplitJoined,
+                         ::testing::Values(JoinedCase{"three steps", false, 90, "2", 30},
+                                           JoinedCase{"link from the higher index", true, 90, "2", 30},
+                                           JoinedCase{"halves to even", false, 5, "1", 2},
+                                           JoinedCase{"a speed that divides to 0", false, 1, "2", 0}),
+                         [](const auto& info) { return caseName(info.param.what); });
 
 TEST(SplitBetween, InterpolationNeverOverflows)
 {

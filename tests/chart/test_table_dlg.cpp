@@ -189,12 +189,13 @@ TEST(TableDlg, ReadAllStopsAtAFailedHeaderAndLeavesTheBoardAsleep)
     d.table.SetRow(q(SlotData::header(3, {}, 3, "stale")), 60, false);
     cmd::RetryCount = 1;
     // The header of slot 10 comes back with a wrong check byte.
-    auto headers = std::make_shared<int>(0);
+    int headers = 0;
     boardsim::BoardSim* board = &s.sim();
-    s.sim().setLogListener([board, headers](const boardsim::LogEntry& e) {
-        if (e.kind == boardsim::LogKind::Reply && e.opcode == 0xF5 && ++*headers == 10)
-            board->addFault(Fault::badCheck(0xF5));
-    });
+    s.fixture.whenBoardLogs(
+        [&headers](const boardsim::LogEntry& e) {
+            return e.kind == boardsim::LogKind::Reply && e.opcode == 0xF5 && ++headers == 10;
+        },
+        [board](const boardsim::LogEntry&) { board->addFault(Fault::badCheck(0xF5)); });
 
     d.table.MotReadBtnClick();
     EXPECT_EQ(row(d.table, 9)[1], QStringLiteral("on board"));
@@ -232,66 +233,68 @@ TEST(TableDlg, RowsFollowTheWritesAndClearsOfTheBoard)
     EXPECT_EQ(row(d.table, 8)[4], QStringLiteral("44"));
 }
 
-TEST(DataDlg, SlotEditFromTheTableKeepsCountDateAndUntypedControl)
+// The flow reads the header and writes it back while the transmitter
+// stream is on; the board sends no stream here, so no packet lands in those
+// replies (test_exchange shows what one does).
+namespace {
+
+struct SlotEditCase {
+    const char* name;
+    QString control;
+    int stored;
+};
+
+void PrintTo(const SlotEditCase& c, std::ostream* os) { *os << c.name; }
+
+class SlotEditTest : public ::testing::TestWithParam<SlotEditCase> {};
+
+} // namespace
+
+TEST_P(SlotEditTest, KeepsCountDateAndAnUntypedControlWord)
 {
-    struct Case {
-        QString control;
-        int stored;
-    };
-    const Case cases[] = {{QStringLiteral("oops"), 500}, {QStringLiteral("-5"), 500}, {QStringLiteral("1000"), 1000}};
-    // The flow reads the header while the transmitter stream is on, and a
-    // status packet that arrives inside an exchange spoils it (its bytes are
-    // taken as the answer). The board sends its first packet as soon as the
-    // stream is switched on; the test waits for it after each command, so
-    // the purge before the next exchange drops it, and slows the stream.
-    boardsim::Options slowStream;
-    slowStream.streamPeriodMs = 5000;
-    SlotFixture s(slowStream);
+    const SlotEditCase& c = GetParam();
+    SlotFixture s(boardsim::Options{.streams = false});
     ASSERT_TRUE(s.ready());
     Dialogs d(s);
-    boardsim::BoardSim* board = &s.sim();
-    cmd::hooks().setCaption = [board](const QString& caption) {
-        if (caption == cmd::AppTitle && (board->systemWord(Copy::Working) & cmd::swPropoStream))
-            board->waitForCount(boardsim::LogKind::Packet, 1, std::chrono::milliseconds(500));
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.control.toStdString());
-        Bytes h = SlotData::header(9, {1, 2, 3, 4}, 500, "OLD");
-        h[1] = 7, h[2] = 8, h[3] = 9;
-        s.sim().setSlotHeader(4, h);
-        d.table.ListView->setCurrentItem(d.table.ListView->topLevelItem(4));
+    Bytes h = SlotData::header(9, {1, 2, 3, 4}, 500, "OLD");
+    h[1] = 7, h[2] = 8, h[3] = 9;
+    s.sim().setSlotHeader(4, h);
+    d.table.ListView->setCurrentItem(d.table.ListView->topLevelItem(4));
 
-        DialogScript script;
-        script.expectModal([&](QDialog* dialog) {
-            EXPECT_EQ(dialog, &d.data);
-            EXPECT_EQ(d.data.Slot(), 4);
-            // The dialog opens on the header just read, with bit 0x20 clear.
-            EXPECT_EQ(d.data.MotName->text(), QStringLiteral("OLD"));
-            EXPECT_EQ(d.data.CntEdit->text(), QStringLiteral("500"));
-            EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swBit20, 0);
-            d.data.MotName->setText(QStringLiteral("x,y\"z"));
-            d.data.CntEdit->setText(c.control);
-            d.data.Button1->click();
-            return d.data.result();
-        });
-        s.sim().clearLog();
-        d.table.ListViewDblClick();
-        EXPECT_TRUE(script.done()) << s.sim().dump();
+    DialogScript script;
+    script.expectModal([&](QDialog* dialog) {
+        EXPECT_EQ(dialog, &d.data);
+        EXPECT_EQ(d.data.Slot(), 4);
+        // The dialog opens on the header just read, with bit 0x20 clear.
+        EXPECT_EQ(d.data.MotName->text(), QStringLiteral("OLD"));
+        EXPECT_EQ(d.data.CntEdit->text(), QStringLiteral("500"));
+        EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swBit20, 0);
+        d.data.MotName->setText(QStringLiteral("x,y\"z"));
+        d.data.CntEdit->setText(c.control);
+        d.data.Button1->click();
+        return d.data.result();
+    });
+    d.table.ListViewDblClick();
+    EXPECT_TRUE(script.done()) << s.sim().dump();
 
-        const Bytes after = s.sim().slotHeader(4);
-        EXPECT_EQ(after, SlotData::header(9, {1, 2, 3, 4}, c.stored, "x y z"));
-        EXPECT_EQ(row(d.table, 4)[1], QStringLiteral("x y z"));
-        const uint16_t word = s.sim().systemWord(Copy::Working);
-        EXPECT_NE(word & cmd::swBit20, 0);
-        EXPECT_EQ(word & (cmd::swSleep | cmd::swPropoStream), 0);
-    }
+    const Bytes after = s.sim().slotHeader(4);
+    EXPECT_EQ(after, SlotData::header(9, {1, 2, 3, 4}, c.stored, "x y z"));
+    EXPECT_EQ(row(d.table, 4)[1], QStringLiteral("x y z"));
+    const uint16_t word = s.sim().systemWord(Copy::Working);
+    EXPECT_NE(word & cmd::swBit20, 0);
+    EXPECT_EQ(word & (cmd::swSleep | cmd::swPropoStream), 0);
+    EXPECT_TRUE(s.sim().errors().empty()) << s.sim().dump();
 }
+
+INSTANTIATE_TEST_SUITE_P(Controls, SlotEditTest,
+                         ::testing::Values(SlotEditCase{"NotANumber", QStringLiteral("oops"), 500},
+                                           SlotEditCase{"Negative", QStringLiteral("-5"), 500},
+                                           SlotEditCase{"Number", QStringLiteral("1000"), 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataDlg, ReceiveShowsTheButtonWordAndCancelStopsTheStream)
 {
-    boardsim::Options slowStream;
-    slowStream.streamPeriodMs = 5000;
-    SlotFixture s(slowStream);
+    SlotFixture s(boardsim::Options{.streams = false});
     ASSERT_TRUE(s.ready());
     Dialogs d(s);
     boardsim::Inputs in;
@@ -302,18 +305,13 @@ TEST(DataDlg, ReceiveShowsTheButtonWordAndCancelStopsTheStream)
     d.data.Button3->click();
     EXPECT_EQ(d.data.CntEdit->text(), QStringLiteral("4660"));
 
-    cmd::RetryCount = 1;
-    s.sim().addFault(Fault::silent());
+    s.faultAt(1, Fault::silent());
     d.data.CntEdit->setText(QStringLiteral("7"));
     d.data.Button3->click();
     EXPECT_EQ(d.data.CntEdit->text(), QStringLiteral("7")) << s.sim().dump();
 
     s.sim().clearLog();
     s.sim().setSystemWord(Copy::Working, cmd::swPropoStream);
-    // The stream's first packet goes out at once; let it arrive before the
-    // switch reads the system word, so it does not land inside that reply.
-    ASSERT_TRUE(s.sim().waitForCount(boardsim::LogKind::Packet, 1, std::chrono::milliseconds(1000)));
-    s.fixture.pump(std::chrono::milliseconds(20));
     d.data.Button2->click();
     EXPECT_EQ(d.data.result(), QDialog::Rejected);
     EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swPropoStream, 0);

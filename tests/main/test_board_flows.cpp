@@ -129,7 +129,10 @@ protected:
 
     QString lastStatus() const { return board.statusLines.isEmpty() ? QString() : board.statusLines.last(); }
 
-    ProtocolFixture board;
+    // The flows switch the status streams on and off around their dialogs;
+    // the board sends no stream packet here, so none lands inside a reply of
+    // the brackets (tests/protocol shows a packet inside a reply on purpose).
+    ProtocolFixture board{boardsim::Options{.streams = false}};
     DialogScript script;
     TChartDocument doc;
     TCompiler comp{doc};

@@ -1,7 +1,9 @@
 #include "TempDir.h"
 #include "main/FileTypeRegistration.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace ftreg;
@@ -68,11 +70,65 @@ TEST(FileType, DefaultLineKeepsOtherHandlersOfOurType)
               "[Default Applications]\n");
 }
 
+// Stand-ins for the desktop's update tools, first on PATH: each records
+// its name and arguments.
+class FakeUpdateTools {
+public:
+    explicit FakeUpdateTools(const TempHome& home) : bin_(home.file("bin")), log_(home.file("tools.log"))
+    {
+        QDir().mkpath(bin_);
+        for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+            const QString path = bin_ + "/" + tool;
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\necho \"${0##*/} $*\" >> '" + QFile::encodeName(log_) + "'\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        oldPath_ = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin_) + ":" + oldPath_);
+    }
+    ~FakeUpdateTools() { qputenv("PATH", oldPath_); }
+    QStringList calls() const
+    {
+        return QString::fromUtf8(readAll(log_)).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString bin_, log_;
+    QByteArray oldPath_;
+};
+
 TEST(FileType, UpdateToolsRunOnTheTemporaryHome)
 {
     TempHome home;
+    FakeUpdateTools tools(home);
+    const QString data = home.file("data");
     ASSERT_TRUE(SetFileAssociation(true, "/usr/bin/velmora3"));
     EXPECT_TRUE(IsFileAssociated());
+    EXPECT_EQ(tools.calls(), (QStringList{"update-mime-database " + data + "/mime",
+                                          "update-desktop-database " + data + "/applications"}));
     ASSERT_TRUE(SetFileAssociation(false));
     EXPECT_FALSE(IsFileAssociated());
+    EXPECT_EQ(tools.calls().size(), 4);
+
+    // Asked not to, it runs none.
+    ASSERT_TRUE(SetFileAssociation(true, "/usr/bin/velmora3", Options{false}));
+    EXPECT_EQ(tools.calls().size(), 4);
+}
+
+// The desktop's own tools (shared-mime-info, desktop-file-utils) build their
+// caches from our entries.
+TEST(FileType, RealUpdateToolsTakeOurEntries)
+{
+    if (QStandardPaths::findExecutable("update-mime-database").isEmpty() ||
+        QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+        GTEST_SKIP() << "update-mime-database or update-desktop-database is not installed "
+                        "(packages shared-mime-info, desktop-file-utils)";
+    TempHome home;
+    ASSERT_TRUE(SetFileAssociation(true, "/usr/bin/velmora3"));
+    EXPECT_TRUE(readAll(home.file("data/mime/globs2")).contains(":application/x-velmora3-qvd:*.qvd"));
+    EXPECT_TRUE(QFile::exists(home.file("data/mime/mime.cache")));
+    EXPECT_TRUE(readAll(home.file("data/applications/mimeinfo.cache"))
+                    .contains("application/x-velmora3-qvd=velmora3.desktop;"));
 }

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace plat;
 
 TEST(Files, AtomicWriteReplacesAndReadsBack)
@@ -26,19 +29,36 @@ TEST(Files, FailedWriteLeavesTheOldFile)
     EXPECT_FALSE(writeFileAtomic(home.file("dir.qvd"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(home.file("dir.qvd")).isDir());
-    // A folder that cannot take the temporary file.
-    ASSERT_TRUE(QDir(home.path()).mkdir("ro"));
-    const QString kept = home.file("ro/kept.qvd");
-    ASSERT_TRUE(writeFileAtomic(kept, "old contents"));
-    QFile::setPermissions(home.file("ro"), QFile::ReadOwner | QFile::ExeOwner);
-    const bool writable = QFileInfo(home.file("ro")).isWritable(); // root ignores the mode
-    if (!writable) {
-        EXPECT_FALSE(writeFileAtomic(kept, "new", &error));
-        EXPECT_EQ(readWholeFile(kept), QByteArray("old contents"));
-    }
-    QFile::setPermissions(home.file("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(writeFileAtomic(home.file("missing/x.qvd"), "x"));
     EXPECT_FALSE(writeFileAtomic(QString(), "x"));
+}
+
+// A write that fails half-way (here: the file-size limit, which holds for
+// root too, unlike a folder's mode) leaves the old file whole and no
+// temporary file behind.
+TEST(Files, WriteFailingHalfWayKeepsTheOldFile)
+{
+    TempHome home;
+    const QString kept = home.file("kept.qvd");
+    ASSERT_TRUE(writeFileAtomic(kept, "old contents"));
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = writeFileAtomic(kept, QByteArray(100000, 'n'), &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readWholeFile(kept), QByteArray("old contents"));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"kept.qvd"}) << "no temporary left";
 }
 
 TEST(Files, ReadWholeFileRefusesWhatIsNoFile)

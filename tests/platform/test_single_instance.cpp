@@ -3,6 +3,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <functional>
+#include <ostream>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,22 +54,105 @@ TEST(SingleInstance, LockDescriptorIsNotInherited)
     EXPECT_TRUE(found);
 }
 
-TEST(SingleInstance, FallbackFolderIsPrivate)
-{
+// The per-user fallback folder, made under the temporary home's stand-in
+// for /tmp (no test touches the real shared folder).
+class RuntimeFallback : public ::testing::Test {
+protected:
+    void SetUp() override { qunsetenv("XDG_RUNTIME_DIR"); }
+    QString folder() const { return home.fallbackRoot() + QStringLiteral("/velmora3-%1").arg(::getuid()); }
+    QByteArray folderName() const { return QFile::encodeName(folder()); }
+
     TempHome home;
-    qunsetenv("XDG_RUNTIME_DIR");
-    const QString expected = QStringLiteral("/tmp/velmora3-%1").arg(::getuid());
-    ASSERT_EQ(runtimeDir(), expected);
+};
+
+TEST_F(RuntimeFallback, TheRootIsTmpUnlessATestSetsAnother)
+{
+    EXPECT_EQ(fallbackRoot(), home.fallbackRoot());
+    const QString saved = fallbackRoot();
+    setFallbackRoot(QString());
+    EXPECT_EQ(fallbackRoot(), QStringLiteral("/tmp"));
+    setFallbackRoot(saved);
+}
+
+TEST_F(RuntimeFallback, UsedWithoutAnAbsoluteRuntimeDir)
+{
+    for (const char* value : {"", "relative/run"}) {
+        SCOPED_TRACE(value);
+        qputenv("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(runtimeDir(), folder());
+        EXPECT_EQ(localSocketPath(), folder() + "/VLM3.sock");
+    }
+}
+
+TEST_F(RuntimeFallback, IsCreatedPrivateWhateverTheUmask)
+{
+    const mode_t saved = ::umask(0);
+    const QString dir = runtimeDir();
+    ::umask(saved);
+    ASSERT_EQ(dir, folder());
     struct stat st{};
-    ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &st), 0);
+    ASSERT_EQ(::lstat(folderName().constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, ::getuid());
-    // Opened up to others, the folder is refused, and so is the lock.
-    ASSERT_EQ(::chmod(QFile::encodeName(expected).constData(), 0755), 0);
+    SingleInstanceLock lock;
+    EXPECT_TRUE(lock.acquire());
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/VLM3"));
+}
+
+TEST_F(RuntimeFallback, OpenedUpToOthersItIsRefusedAndSoIsTheLock)
+{
+    ASSERT_EQ(runtimeDir(), folder());
+    ASSERT_EQ(::chmod(folderName().constData(), 0755), 0);
     EXPECT_EQ(runtimeDir(), QString());
     EXPECT_EQ(localSocketPath(), QString());
     SingleInstanceLock lock;
     EXPECT_FALSE(lock.acquire());
-    ::chmod(QFile::encodeName(expected).constData(), 0700);
-    EXPECT_EQ(runtimeDir(), expected);
+    ASSERT_EQ(::chmod(folderName().constData(), 0700), 0);
+    EXPECT_EQ(runtimeDir(), folder());
+}
+
+// What another user may have put in the folder's place.
+struct PlantedCase {
+    const char* name;
+    std::function<bool(const QByteArray& path, const QByteArray& elsewhere)> plant;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedFallback : public RuntimeFallback, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedFallback, IsRefused)
+{
+    // A private folder of this user elsewhere, which a link could point to.
+    const QByteArray elsewhere = QFile::encodeName(home.file("elsewhere"));
+    ASSERT_EQ(::mkdir(elsewhere.constData(), 0700), 0);
+    ASSERT_TRUE(GetParam().plant(folderName(), elsewhere));
+    EXPECT_EQ(runtimeDir(), QString());
+    SingleInstanceLock lock;
+    EXPECT_FALSE(lock.acquire());
+    EXPECT_FALSE(QFileInfo::exists(home.file("elsewhere/VLM3"))) << "nothing made through the link";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedFallback,
+    ::testing::Values(PlantedCase{"LinkToAFolder",
+                                  [](const QByteArray& path, const QByteArray& elsewhere) {
+                                      return ::symlink(elsewhere.constData(), path.constData()) == 0;
+                                  }},
+                      PlantedCase{"PlainFile",
+                                  [](const QByteArray& path, const QByteArray&) {
+                                      const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+                                      return fd >= 0 && ::close(fd) == 0;
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RuntimeFallback, AFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the folder to another user needs root";
+    ASSERT_EQ(::mkdir(folderName().constData(), 0700), 0);
+    ASSERT_EQ(::chown(folderName().constData(), 65534, 65534), 0);
+    EXPECT_EQ(runtimeDir(), QString());
+    SingleInstanceLock lock;
+    EXPECT_FALSE(lock.acquire());
 }

@@ -1,6 +1,7 @@
 // The command catalogue against the simulator: one table of cases, each the
 // routine call, the request frame the board must receive (empty: no exchange
 // at all), what the routine hands back and its result.
+#include "CaseName.h"
 #include "ProtocolFixture.h"
 #include "TestBytes.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace cmd;
 using boardsim::BoardSim;
@@ -245,49 +247,55 @@ std::vector<Case> catalogue()
     };
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CatalogueTest : public ::testing::TestWithParam<Case> {
+protected:
+    // Rows that switch a status stream on send no packet into later replies.
+    ProtocolFixture f{boardsim::Options{.streams = false}};
+};
+
 } // namespace
 
-TEST(Catalogue, EveryCommand)
+TEST_P(CatalogueTest, SendsItsFrameAndHandsBackWhatCame)
 {
-    ProtocolFixture f;
+    const Case& c = GetParam();
     ASSERT_TRUE(f.ready()) << f.statusLines.join('\n').toStdString();
     BoardSim& sim = f.sim();
-    for (const Case& c : catalogue()) {
-        SCOPED_TRACE(c.name);
-        sim.clearLog();
-        sim.clearFaults();
-        if (c.setup) c.setup(sim);
-        QByteArray out;
-        EXPECT_EQ(c.call(out), c.result);
-        if (c.request.isEmpty()) {
-            EXPECT_EQ(sim.count(LogKind::Wake), 0u);
-            EXPECT_EQ(sim.count(LogKind::Request), 0u);
-            continue;
-        }
-        sim.waitForCount(LogKind::Request, 1, 1000ms);  // live commands do not wait for the board
+    sim.clearLog();
+    if (c.setup) c.setup(sim);
+    QByteArray out;
+    EXPECT_EQ(c.call(out), c.result);
+    if (c.request.isEmpty()) {
+        // Nothing went out: an exchange made afterwards is the first the
+        // board sees (the line keeps the order of what is sent).
+        uint16_t word = 0;
+        ASSERT_TRUE(ReadSystemWord(false, word));
         ASSERT_EQ(sim.requests().size(), 1u) << sim.dump();
-        EXPECT_EQ(Q(sim.requests()[0]).toHex(), c.request.toHex());
+        EXPECT_EQ(sim.requests()[0][0], 0xF1);
         EXPECT_EQ(sim.count(LogKind::Wake), 1u);
-        EXPECT_TRUE(sim.errors().empty()) << sim.dump();
-        const auto replies = sim.entries(LogKind::Reply);
-        const bool live = c.request[0] == char(0xFE) || c.request[0] == char(0xFB) || c.request[0] == char(0xE7);
-        if (live) {
-            EXPECT_TRUE(replies.empty() || replies.back().bytes.empty());
-        } else if (c.result && !noByteString(uint8_t(c.request[0]))) {
-            ASSERT_FALSE(replies.empty());
-            const QByteArray expected = c.reply ? c.reply(sim) : Q(replies.back().bytes);
-            EXPECT_EQ(out.toHex(), expected.toHex());
-        }
-        if (c.effect) {
-            // A live command is carried out after the board logged it.
-            for (int i = 0; i < 200 && !c.effect(sim); ++i) f.pump(5ms);
-            EXPECT_TRUE(c.effect(sim)) << sim.dump();
-        }
-        // A row that switched a status stream on: stop it, and let the packet
-        // already sent drain, before the next row's exchange.
-        if (sim.systemWord(Copy::Working) & (swPropoStream | swAdStream)) {
-            sim.setSystemWord(Copy::Working, 0);
-            f.pump(30ms);
-        }
+        return;
+    }
+    // Live commands do not wait for the board; it logs a request once it
+    // has acted on it.
+    ASSERT_TRUE(sim.waitForCount(LogKind::Request, 1, ProtocolFixture::Generous));
+    ASSERT_EQ(sim.requests().size(), 1u) << sim.dump();
+    EXPECT_EQ(Q(sim.requests()[0]).toHex(), c.request.toHex());
+    EXPECT_EQ(sim.count(LogKind::Wake), 1u);
+    EXPECT_TRUE(sim.errors().empty()) << sim.dump();
+    const auto replies = sim.entries(LogKind::Reply);
+    const bool live = c.request[0] == char(0xFE) || c.request[0] == char(0xFB) || c.request[0] == char(0xE7);
+    if (live) {
+        EXPECT_TRUE(replies.empty());
+    } else if (c.result && !noByteString(uint8_t(c.request[0]))) {
+        ASSERT_FALSE(replies.empty());
+        const QByteArray expected = c.reply ? c.reply(sim) : Q(replies.back().bytes);
+        EXPECT_EQ(out.toHex(), expected.toHex());
+    }
+    if (c.effect) {
+        EXPECT_TRUE(c.effect(sim)) << sim.dump();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CatalogueTest, ::testing::ValuesIn(catalogue()),
+                         [](const auto& info) { return caseName(info.param.name); });

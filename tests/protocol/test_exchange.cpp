@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
 
 using namespace cmd;
 using boardsim::Fault;
@@ -39,7 +42,7 @@ protected:
 
 TEST_F(ExchangeTest, UnansweredWakeByteSendsNoRequest)
 {
-    f.sim().addFault(Fault::silent());
+    f.faultAt(1, Fault::silent());
     QByteArray reply;
     EXPECT_FALSE(ReadSlotHeader(5, reply));
     EXPECT_EQ(wakes(), 1u);
@@ -67,37 +70,48 @@ TEST_F(ExchangeTest, BadCheckByteFailsWithoutRetry)
     EXPECT_EQ(requests(0xF9), 1u);
 }
 
-TEST_F(ExchangeTest, RetryCountBoundsAttempts)
+namespace {
+
+struct RetryCase {
+    int retry;
+    size_t attempts;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << "RetryCount " << c.retry; }
+
+class RetryCountTest : public ExchangeTest, public ::testing::WithParamInterface<RetryCase> {};
+
+} // namespace
+
+TEST_P(RetryCountTest, BoundsTheAttemptsAtShortReplies)
 {
-    struct Case {
-        int retry;
-        size_t attempts;
-    } cases[] = {{0, 1}, {1, 1}, {3, 3}};
-    for (const auto& c : cases) {
-        f.sim().clearLog();
-        f.sim().addFault(Fault::shortBy(1, 0xF1, boardsim::kForever));
-        RetryCount = c.retry;
-        uint16_t word = 0x1234;
-        EXPECT_FALSE(ReadSystemWord(false, word)) << c.retry;
-        EXPECT_EQ(word, 0x1234) << "a failed read leaves the word";
-        EXPECT_EQ(requests(0xF1), c.attempts) << c.retry;
-        EXPECT_EQ(wakes(), c.attempts) << c.retry;
-        f.sim().clearFaults();
-    }
+    const RetryCase c = GetParam();
+    f.sim().addFault(Fault::shortBy(1, 0xF1, boardsim::kForever));
+    RetryCount = c.retry;
+    uint16_t word = 0x1234;
+    EXPECT_FALSE(ReadSystemWord(false, word));
+    EXPECT_EQ(word, 0x1234) << "a failed read leaves the word";
+    EXPECT_EQ(requests(0xF1), c.attempts);
+    EXPECT_EQ(wakes(), c.attempts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Attempts, RetryCountTest,
+                         ::testing::Values(RetryCase{0, 1}, RetryCase{1, 1}, RetryCase{3, 3}),
+                         [](const auto& info) { return "RetryCount" + std::to_string(info.param.retry); });
 
 TEST_F(ExchangeTest, LiveCommandReadsNothing)
 {
     EXPECT_TRUE(SetServoLive(0, 1, 16384));
-    f.sim().waitForCount(LogKind::Request, 1, 1000ms);
+    // The board logs a request once it has acted on it.
+    ASSERT_TRUE(f.sim().waitForCount(LogKind::Request, 1, ProtocolFixture::Generous));
     ASSERT_EQ(requests(0xFE), 1u);
     EXPECT_EQ(Q(f.sim().requests(0xFE)[0]), hex("fe00000140003f"));
-    for (int i = 0; i < 200 && f.sim().liveServo(0).count == 0; ++i) f.pump(5ms);
     EXPECT_EQ(f.sim().liveServo(0).value, 16384);
     // The next exchange is not disturbed by anything left over.
     uint16_t word = 0;
     EXPECT_TRUE(ReadSystemWord(false, word));
     EXPECT_EQ(requests(), 2u);
+    EXPECT_EQ(f.sim().count(LogKind::Reply), 1u) << "no reply to the live command";
 }
 
 TEST_F(ExchangeTest, ClosedPort)
@@ -130,25 +144,30 @@ TEST_F(ExchangeTest, ReplyLengthOutsideRangeSendsNothing)
 
 TEST_F(ExchangeTest, SecondCommandWhileOneWaitsFailsAtOnce)
 {
-    f.sim().addFault(Fault::late(150, 0xF5));
+    // The board holds its reply to the header read until the nested
+    // commands, started from inside the read's wait, have run.
+    f.port().SetTimeOutReceive(5000);
     bool inner = true;
     int innerWakes = -1;
     bool innerZvm = true;
     int timeOutInside = 0;
-    QTimer::singleShot(30, [&] {
-        uint16_t w = 0;
-        inner = ReadSystemWord(false, w);
-        QByteArray channel = hex("01");
-        innerZvm = ReadZvmPwmParams(channel);
-        timeOutInside = f.port().TimeOutReceive();
-        innerWakes = int(wakes());
-    });
+    f.whenBoardLogs([](const boardsim::LogEntry& e) { return e.kind == LogKind::Request && e.opcode == 0xF5; },
+                    [&](const boardsim::LogEntry&) {
+                        ProtocolFixture::onUiThread([&] {
+                            uint16_t w = 0;
+                            inner = ReadSystemWord(false, w);
+                            QByteArray channel = hex("01");
+                            innerZvm = ReadZvmPwmParams(channel);
+                            timeOutInside = f.port().TimeOutReceive();
+                            innerWakes = int(wakes());
+                        });
+                    });
     RetryCount = 3;
     QByteArray reply;
     EXPECT_TRUE(ReadSlotHeader(7, reply));
     EXPECT_FALSE(inner);
     EXPECT_FALSE(innerZvm);
-    EXPECT_EQ(timeOutInside, 300) << "the nested command left the running one's settings";
+    EXPECT_EQ(timeOutInside, 5000) << "the nested command left the running one's settings";
     EXPECT_EQ(RetryCount, 3);
     EXPECT_EQ(innerWakes, 1);
     EXPECT_EQ(wakes(), 1u);
@@ -158,19 +177,91 @@ TEST_F(ExchangeTest, SecondCommandWhileOneWaitsFailsAtOnce)
 
 TEST_F(ExchangeTest, PortReopenedWhileWaitingEndsTheExchange)
 {
-    // The board takes the request and never answers; meanwhile the port is
-    // chosen again. No further attempt goes to the reopened port.
+    // The board takes the request and never answers; the port is chosen
+    // again while the reply is awaited. No further attempt goes to the
+    // reopened port. (The long time-out leaves the reopen to end the wait.)
+    f.port().SetTimeOutReceive(ProtocolFixture::Generous.count());
     f.sim().addFault(Fault::mute(0xF5, boardsim::kForever));
-    QTimer::singleShot(50, [&] { f.choosePort(1); });
+    f.whenBoardLogs([](const boardsim::LogEntry& e) { return e.kind == LogKind::Request && e.opcode == 0xF5; },
+                    [&](const boardsim::LogEntry&) { ProtocolFixture::onUiThread([&] { f.choosePort(1); }); });
     QByteArray reply;
     EXPECT_FALSE(ReadSlotHeader(2, reply));
+    EXPECT_TRUE(reply.isEmpty());
     EXPECT_EQ(requests(0xF5), 1u);
     EXPECT_EQ(wakes(), 1u);
     EXPECT_TRUE(f.port().IsOpen());
+    EXPECT_EQ(f.statusLines.last(), "COM1 設定完了");
+    f.clearBoardWatches();
     f.sim().clearFaults();
     uint16_t w = 0;
     EXPECT_TRUE(ReadSystemWord(false, w)) << "the reopened port works";
 }
+
+// A status packet the board sends while a reply is awaited is taken as part
+// of the reply: a read gets a wrong check byte, a write no acknowledgement.
+// Either fails without another attempt (the reply was complete), and the
+// next command is not disturbed by what is left of the packet.
+namespace {
+
+struct PacketInReplyCase {
+    const char* name;
+    int opcode;
+    boardsim::Bytes packet;
+    std::function<bool()> command;
+};
+
+void PrintTo(const PacketInReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class PacketInReplyTest : public ExchangeTest, public ::testing::WithParamInterface<PacketInReplyCase> {};
+
+} // namespace
+
+TEST_P(PacketInReplyTest, FailsTheCommandWithoutRetry)
+{
+    const PacketInReplyCase& c = GetParam();
+    f.sim().setSystemWord(boardsim::Copy::Working, 0x0010);
+    f.sim().addFault(Fault::strayBytes(c.packet, c.opcode));
+    EXPECT_FALSE(c.command());
+    EXPECT_EQ(requests(c.opcode), 1u);
+    EXPECT_EQ(wakes(), 1u);
+    EXPECT_EQ(f.sim().count(LogKind::Injected), 1u);
+    EXPECT_TRUE(f.recvBuffer.isEmpty()) << "the packet's bytes went to the reply";
+
+    // What the reply left unread (as many bytes as the packet had) is in
+    // the input once the line has delivered it; the next command's purge
+    // drops it. (Bytes that come only after that purge would spoil the next
+    // exchange too: the exchange cannot tell them from its answers.)
+    const int leftover = int(c.packet.size());
+    QElapsedTimer waited;
+    waited.start();
+    while (f.port().ReceiveCount() < leftover && waited.elapsed() < ProtocolFixture::Generous.count())
+        QThread::msleep(1);
+    ASSERT_EQ(f.port().ReceiveCount(), leftover);
+    uint16_t w = 0;
+    EXPECT_TRUE(ReadSystemWord(false, w));
+    EXPECT_EQ(w, 0x0010);
+}
+
+const boardsim::Bytes kPropoPacket{0xFD, 0x00, 0x12, 0x34, 0x10, 0x20, 0x30, 0x40, 0x00};
+const boardsim::Bytes kAdPacket{0xFE, 0x06, 0x0C, 0x04, 0x00, 0x7F, 0x7F, 0x00, 0x00, 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, PacketInReplyTest,
+    ::testing::Values(
+        PacketInReplyCase{"TransmitterPacketInAWordRead", 0xF1, kPropoPacket,
+                          [] {
+                              uint16_t w = 0x5555;
+                              return ReadSystemWord(false, w) || w != 0x5555;
+                          }},
+        PacketInReplyCase{"AnalogPacketInAHeaderRead", 0xF5, kAdPacket,
+                          [] {
+                              QByteArray reply;
+                              return ReadSlotHeader(3, reply);
+                          }},
+        PacketInReplyCase{"TransmitterPacketInAWriteAcknowledgement", 0xF2, kPropoPacket,
+                          [] { return WriteSystemWord(true, false, 0x0010); }},
+        PacketInReplyCase{"PacketInTheWordReadOfASwitch", 0xF1, kAdPacket, [] { return SetPause(2); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, BusyCaptionRestoredOnEveryWayOut)
 {

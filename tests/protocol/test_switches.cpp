@@ -58,12 +58,23 @@ protected:
         return ops.toHex();
     }
 
-    // The board sends the first status packet as soon as a stream bit is
-    // set, the next ones a minute later: a packet in flight when a command
-    // starts may be taken as part of its reply (the exchange has no way to
-    // tell), so these tests keep packets away from their exchanges.
-    ProtocolFixture f{boardsim::Options{.streamPeriodMs = 60000}};
+    // A status packet in flight when a command starts may be taken as part
+    // of its reply (the exchange has no way to tell; test_exchange shows it
+    // on purpose): these tests switch streams on and off without packets.
+    ProtocolFixture f{boardsim::Options{.streams = false}};
 };
+
+struct BitCase {
+    const char* name;
+    bool (*fn)(uint8_t);
+    uint8_t mode;
+    bool stored;
+    uint16_t before, after;
+};
+
+void PrintTo(const BitCase& c, std::ostream* os) { *os << c.name; }
+
+class SwitchBitTest : public SwitchTest, public ::testing::WithParamInterface<BitCase> {};
 
 } // namespace
 
@@ -95,42 +106,36 @@ TEST_F(SwitchTest, WakingTakesTwoExchanges)
     EXPECT_EQ(f.panel1, QStringList({"再生中", "再生中"}));
 }
 
-TEST_F(SwitchTest, BitsSelectorsAndPolarity)
+TEST_P(SwitchBitTest, ReadsAndWritesTheWordOfItsCopy)
 {
-    struct Case {
-        const char* name;
-        bool (*fn)(uint8_t);
-        uint8_t mode;
-        bool stored;
-        uint16_t before, after;
-    } cases[] = {
-        {"SetPropoStream 0 clears", SetPropoStream, 0, false, 0x0104, 0x0100},
-        {"SetPropoStream 1 sets", SetPropoStream, 1, false, 0x0000, 0x0004},
-        {"SetAdStream 0 sets", SetAdStream, 0, false, 0x0000, 0x0100},
-        {"SetAdStream 1 clears", SetAdStream, 1, false, 0x0101, 0x0001},
-        {"SetPause 2 toggles", SetPause, 2, false, 0x0002, 0x0000},
-        {"SetPause 2 toggles back", SetPause, 2, false, 0x0000, 0x0002},
-        {"SetSystemBit20 1 clears", SetSystemBit20, 1, false, 0x0021, 0x0001},
-        {"SetZvmMode 0 sets stored", SetZvmMode, 0, true, 0x0200, 0x4200},
-        {"SetZvmMode 1 clears stored", SetZvmMode, 1, true, 0x4200, 0x0200},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        f.sim().clearLog();
-        const Copy copy = c.stored ? Copy::Stored : Copy::Working;
-        f.sim().setSystemWord(copy, c.before);
-        f.pump(30ms);
-        ASSERT_TRUE(c.fn(c.mode)) << f.sim().dump();
-        const auto req = f.sim().requests();
-        ASSERT_EQ(req.size(), 2u);
-        EXPECT_EQ(req[0][1], c.stored ? 0x02 : 0x00);
-        EXPECT_EQ(req[1][1], c.stored ? 0x03 : 0x01);
-        EXPECT_EQ(f.sim().systemWord(copy), c.after);
-    }
+    const BitCase& c = GetParam();
+    const Copy copy = c.stored ? Copy::Stored : Copy::Working;
+    f.sim().setSystemWord(copy, c.before);
+    ASSERT_TRUE(c.fn(c.mode)) << f.sim().dump();
+    const auto req = f.sim().requests();
+    ASSERT_EQ(req.size(), 2u);
+    EXPECT_EQ(req[0][1], c.stored ? 0x02 : 0x00);
+    EXPECT_EQ(req[1][1], c.stored ? 0x03 : 0x01);
+    EXPECT_EQ(f.sim().systemWord(copy), c.after);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, SwitchBitTest,
+    ::testing::Values(BitCase{"PropoStream0Clears", SetPropoStream, 0, false, 0x0104, 0x0100},
+                      BitCase{"PropoStream1Sets", SetPropoStream, 1, false, 0x0000, 0x0004},
+                      BitCase{"AdStream0Sets", SetAdStream, 0, false, 0x0000, 0x0100},
+                      BitCase{"AdStream1Clears", SetAdStream, 1, false, 0x0101, 0x0001},
+                      BitCase{"Pause2Toggles", SetPause, 2, false, 0x0002, 0x0000},
+                      BitCase{"Pause2TogglesBack", SetPause, 2, false, 0x0000, 0x0002},
+                      BitCase{"SystemBit20_1Clears", SetSystemBit20, 1, false, 0x0021, 0x0001},
+                      BitCase{"ZvmMode0SetsStored", SetZvmMode, 0, true, 0x0200, 0x4200},
+                      BitCase{"ZvmMode1ClearsStored", SetZvmMode, 1, true, 0x4200, 0x0200}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SwitchTest, SilentBoardWritesNothing)
 {
+    // Every read of this test waits for an answer that never comes.
+    f.port().SetTimeOutReceive(ProtocolFixture::QuickTimeOut);
     f.sim().addFault(Fault::silent(boardsim::kForever));
     EXPECT_FALSE(SetSleep(0));
     EXPECT_FALSE(SetPropoStream(1));
@@ -181,6 +186,7 @@ TEST_F(SwitchTest, ClearSlotHeaderFrame)
 
 TEST_F(SwitchTest, HeaderChainStopsAtFailedRead)
 {
+    RetryCount = 1;  // the chain's rule, not the retries
     f.sim().addFault(Fault::shortBy(1, 0xF5, boardsim::kForever));
     EXPECT_FALSE(UpdateSlotHeader(3, 1, 0, 0, {}, "x"));
     EXPECT_FALSE(ClearSlotHeader(3));
@@ -194,18 +200,27 @@ TEST_F(SwitchTest, HeaderChainStopsAtFailedRead)
 
 TEST_F(SwitchTest, SerialServoTimeOutAndRetryRestored)
 {
+    // The serial-servo commands wait 500 ms for the board: the time-out the
+    // port has while the board takes the request.
+    // The time-out is seen when the command shows its busy caption.
     f.sim().setSystemWord(Copy::Working, 0x4000);
-    // A reply 400 ms late arrives within the 500 ms these commands wait.
-    f.sim().addFault(Fault::late(400, 0xD8));
+    int during = 0;
+    const auto caption = hooks().setCaption;
+    hooks().setCaption = [&](const QString& c) {
+        if (c != AppTitle) during = f.port().TimeOutReceive();
+        caption(c);
+    };
     QByteArray data = hex("05");
     EXPECT_TRUE(ReadZvmSioParams(data));
+    EXPECT_EQ(during, 500);
     EXPECT_EQ(f.sim().requests(0xD8).size(), 1u);
     EXPECT_EQ(f.port().TimeOutReceive(), 300);
+    hooks().setCaption = caption;
 
     // The single-attempt read against a board that never answers, with
     // other values set before: both come back to 300 ms and 5.
     f.sim().clearLog();
-    f.sim().addFault(Fault::mute(0xDA));
+    f.faultAt(1, Fault::mute(0xDA));
     RetryCount = 3;
     f.port().SetTimeOutReceive(1000);
     data = hex("05");
@@ -229,8 +244,8 @@ TEST_F(SwitchTest, EndOfPlaybackReported)
 {
     f.sim().setSystemWord(Copy::Stored, 0x0200);
     ASSERT_TRUE(PlayMotion(true, true, 12));
-    f.pump(400ms);
-    EXPECT_TRUE(f.statusLines.contains("[12]再生終了")) << f.statusLines.join('\n').toStdString();
+    EXPECT_TRUE(f.pumpUntil([&] { return f.statusLines.contains("[12]再生終了"); }))
+        << f.statusLines.join('\n').toStdString();
 }
 
 TEST(StatusStream, PacketsReachTheDisplays)
@@ -253,12 +268,10 @@ TEST(StatusStream, PacketsReachTheDisplays)
     // One stream at a time: a receive event handles one packet, so two
     // packets arriving together would leave the second for the next event.
     f.sim().setSystemWord(Copy::Working, swPropoStream);
-    f.pump(150ms);
-    EXPECT_EQ(buttons, 0x1234);
+    EXPECT_TRUE(f.pumpUntil([&] { return buttons == 0x1234; }));
     EXPECT_EQ(propo, (std::array<int, 4>{16, 32, 48, 64}));
     f.sim().setSystemWord(Copy::Working, swAdStream);
-    f.pump(150ms);
-    EXPECT_EQ(supply, "12.00V");
+    EXPECT_TRUE(f.pumpUntil([&] { return supply == "12.00V"; }));
     EXPECT_TRUE(f.recvBuffer.isEmpty() || uint8_t(f.recvBuffer[0]) >= 0xFD);
     f.sim().setSystemWord(Copy::Working, 0);
 }

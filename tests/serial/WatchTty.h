@@ -28,6 +28,9 @@ public:
     std::atomic<int> failedWrites{0};     // writes that failed so
     std::atomic<bool> hasCounters{false};  // answer TIOCGICOUNT
     std::atomic<int> overrun{0}, parity{0}, frame{0}, brk{0};
+    // Waits without a time limit so far: the receive thread's wait for a
+    // line event (the only such wait of the component).
+    std::atomic<int> endlessPolls{0};
 
     std::vector<Event> events() const
     {
@@ -58,6 +61,7 @@ public:
 
     int poll(struct pollfd* fds, nfds_t n, int timeoutMs) override
     {
+        if (timeoutMs < 0) ++endlessPolls;
         if (stall)
             for (nfds_t i = 0; i < n; ++i) fds[i].events &= short(~POLLOUT);
         return serial::TtyIo::poll(fds, n, timeoutMs);

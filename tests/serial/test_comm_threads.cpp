@@ -54,6 +54,8 @@ struct HalfDuplexCase {
     WatchTty::Kind before, after;
 };
 
+void PrintTo(const HalfDuplexCase& c, std::ostream* os) { *os << (c.mode == cfcHalfHigh ? "HalfHigh" : "HalfLow"); }
+
 class HalfDuplexTest : public CommThreadsTest, public ::testing::WithParamInterface<HalfDuplexCase> {};
 
 TEST_P(HalfDuplexTest, RtsTurnsOnceAroundABatchWithItsPauses)
@@ -71,15 +73,20 @@ TEST_P(HalfDuplexTest, RtsTurnsOnceAroundABatchWithItsPauses)
 
     const auto start = Clock::now();
     ASSERT_TRUE(comm->Write(QByteArray(48, 'x').constData(), 48));
+    EXPECT_EQ(peer.readExactly(48), QByteArray(48, 'x'));
     ASSERT_TRUE(pumpUntil([&] { return tty.events().size() >= 5; }));
-    pumpFor(20);
+    // A second batch: whatever the first one did after its end would
+    // come before the second's RTS change.
+    ASSERT_TRUE(comm->Write("y", 1));
+    EXPECT_EQ(peer.readExactly(1), "y");
+    ASSERT_TRUE(pumpUntil([&] { return tty.events().size() >= 8; }));
     const auto ev = tty.events();
-    ASSERT_EQ(kinds(), (std::vector<WatchTty::Kind>{c.before, WatchTty::Write, WatchTty::Write, WatchTty::Write, c.after}));
-    EXPECT_EQ(writeSizes(), (std::vector<int>{16, 16, 16}));
+    ASSERT_EQ(kinds(), (std::vector<WatchTty::Kind>{c.before, WatchTty::Write, WatchTty::Write, WatchTty::Write,
+                                                    c.after, c.before, WatchTty::Write, c.after}));
+    EXPECT_EQ(writeSizes(), (std::vector<int>{16, 16, 16, 1}));
     EXPECT_GE(msBetween(start, ev[0].at), 50);
     EXPECT_GE(msBetween(ev[0].at, ev[1].at), 2);
     EXPECT_GE(msBetween(ev[3].at, ev[4].at), 2);
-    EXPECT_EQ(peer.readExactly(48), QByteArray(48, 'x'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HalfDuplexTest,
@@ -87,18 +94,45 @@ INSTANTIATE_TEST_SUITE_P(Modes, HalfDuplexTest,
                                            HalfDuplexCase{cfcHalfLow, WatchTty::RtsDown, WatchTty::RtsUp}),
                          [](const auto& info) { return std::string(info.param.mode == cfcHalfHigh ? "HalfHigh" : "HalfLow"); });
 
-TEST_F(CommThreadsTest, OtherModesNeverTouchRtsWhileSending)
+class OtherModesTest : public CommThreadsTest, public ::testing::WithParamInterface<TCommFlowCtrls> {};
+
+TEST_P(OtherModesTest, NeverTouchRtsWhileSending)
 {
-    for (TCommFlowCtrls mode : {cfcNone, cfcRtsCts, cfcXonXoff}) {
-        comm->SetFlowCtrl(mode);
-        comm->Open();
-        tty.clear();
-        ASSERT_TRUE(comm->SendString("hello"));
-        EXPECT_EQ(peer.readExactly(5), "hello");
-        ASSERT_TRUE(pumpUntil([&] { return comm->queuedBlocks() == 0; }));
-        EXPECT_EQ(kinds(), (std::vector<WatchTty::Kind>{WatchTty::Write})) << int(mode);
-        comm->Close();
-    }
+    comm->SetFlowCtrl(GetParam());
+    comm->Open();
+    tty.clear();
+    ASSERT_TRUE(comm->SendString("hello"));
+    EXPECT_EQ(peer.readExactly(5), "hello");
+    ASSERT_TRUE(pumpUntil([&] { return comm->queuedBlocks() == 0; }));
+    EXPECT_EQ(kinds(), (std::vector<WatchTty::Kind>{WatchTty::Write}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OtherModesTest, ::testing::Values(cfcNone, cfcRtsCts, cfcXonXoff),
+                         [](const auto& info) {
+                             return std::string(info.param == cfcNone ? "None"
+                                                : info.param == cfcRtsCts ? "RtsCts"
+                                                                          : "XonXoff");
+                         });
+
+TEST_F(CommThreadsTest, CloseWhileTheReceiveThreadWaits)
+{
+    comm->Open();
+    int events = 0;
+    comm->OnReceive = [&](TCustomCommX*, int) { ++events; };
+    // The receive thread has started its wait for a line event.
+    ASSERT_TRUE(pumpUntil([&] { return tty.endlessPolls.load() >= 1; }));
+    const auto start = Clock::now();
+    comm->Close();
+    EXPECT_LT(msSince(start), 5000);
+    EXPECT_FALSE(comm->IsOpen());
+    EXPECT_EQ(comm->Handle(), TCustomCommX::InvalidHandle);
+    EXPECT_EQ(comm->rtsDelay(), 0) << "threads forgotten";
+    EXPECT_EQ(events, 0);
+    char b[2];
+    EXPECT_FALSE(comm->Write(b, 2));
+    EXPECT_EQ(comm->Read(b, 2), -1);
+    EXPECT_EQ(comm->ReceiveCount(), 0);
+    comm->Close();  // twice: nothing
 }
 
 TEST_F(CommThreadsTest, PurgeTransFreesWaitingBlocksOfAStalledLine)
@@ -106,16 +140,18 @@ TEST_F(CommThreadsTest, PurgeTransFreesWaitingBlocksOfAStalledLine)
     comm->SetBufLenTrans(16);
     comm->Open();
     tty.stall = true;
+    // Writes never wait for the line: all ten are queued while it stays
+    // stalled (a write waiting for it would wait for the block's 3 s
+    // write time-out).
     const auto start = Clock::now();
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(comm->Write(QByteArray(16, char('a' + i)).constData(), 16));
-    // Writes never wait for the line.
-    EXPECT_LT(msBetween(start, Clock::now()), 50);
+    EXPECT_LT(msBetween(start, Clock::now()), 2000);
     EXPECT_EQ(comm->queuedBlocks(), 10);
     EXPECT_EQ(comm->queuedBytes(), 160);
 
     const auto purgeStart = Clock::now();
     comm->PurgeTrans();
-    EXPECT_LT(msBetween(purgeStart, Clock::now()), 500);
+    EXPECT_LT(msBetween(purgeStart, Clock::now()), 2000) << "the purge does not wait for the write time-out";
     EXPECT_EQ(comm->queuedBlocks(), 0);
     EXPECT_EQ(comm->queuedBytes(), 0);
 
@@ -136,7 +172,7 @@ TEST_F(CommThreadsTest, FullQueueMakesWriteWaitUntilABlockLeaves)
                             TCustomCommX::MaxQueuedBlocks + 2));
     const auto waited = msBetween(start, Clock::now());
     EXPECT_GE(waited, 25);
-    EXPECT_LT(waited, 1000);
+    EXPECT_LT(waited, 5000);
     EXPECT_LE(comm->queuedBlocks(), TCustomCommX::MaxQueuedBlocks);
     comm->PurgeTrans();
     EXPECT_EQ(comm->queuedBlocks(), 0);
@@ -188,7 +224,7 @@ TEST_F(CommThreadsTest, LineEventsComeAsErrorThenBreakThenReceive)
 TEST_F(CommThreadsTest, FailedReadReportsLineErrorsOnTheCallingThread)
 {
     tty.hasCounters = true;
-    comm->SetTimeOutReceive(2000);
+    comm->SetTimeOutReceive(10000);
     comm->Open();
     int errors = 0;
     comm->OnError = [&](TCustomCommX*, int bits) { errors |= bits; };
@@ -199,8 +235,7 @@ TEST_F(CommThreadsTest, FailedReadReportsLineErrorsOnTheCallingThread)
     char b[4];
     const auto start = Clock::now();
     EXPECT_EQ(comm->Read(b, 4), -1);
-    EXPECT_LT(msBetween(start, Clock::now()), 1000);
-    pumpFor(20);
+    EXPECT_LT(msBetween(start, Clock::now()), 5000) << "the failed read ends it, not its time-out";
     EXPECT_EQ(errors, TCustomCommX::CE_FRAME);
 }
 

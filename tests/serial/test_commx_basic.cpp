@@ -83,17 +83,20 @@ TEST_F(CommXTest, ReadReturnsWhatCameAfterTheTimeOut)
 
     // Four of ten: 4 after the time-out.
     peer.send("abcd");
+    ASSERT_TRUE(pumpUntil([&] { return comm->ReceiveCount() == 4; }));
     start = Clock::now();
     EXPECT_EQ(comm->Read(buf, 10), 4);
     EXPECT_GE(msSince(start), 75);
     EXPECT_EQ(QByteArray(buf, 4), "abcd");
 
-    // All asked for: at once, and the rest stays queued.
+    // All asked for: at once, not after the time-out, and the rest stays
+    // queued.
     peer.send("0123456789AB");
     ASSERT_TRUE(pumpUntil([&] { return comm->ReceiveCount() == 12; }));
+    comm->SetTimeOutReceive(10000);
     start = Clock::now();
     EXPECT_EQ(comm->Read(buf, 10), 10);
-    EXPECT_LT(msSince(start), 70);
+    EXPECT_LT(msSince(start), 5000);
     EXPECT_EQ(QByteArray(buf, 10), "0123456789");
     EXPECT_EQ(comm->ReceiveCount(), 2);
     EXPECT_EQ(comm->Read(nullptr, 2), -1);

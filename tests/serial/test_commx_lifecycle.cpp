@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -24,6 +26,9 @@ TEST_F(CommXLifeTest, OnReceiveOncePerArrivalNotForBytesLeftUnread)
     };
     peer.send("12345");
     ASSERT_TRUE(pumpUntil([&] { return !sizes.empty(); }));
+    // A spin shows only over time: the process's CPU time over a while
+    // with the bytes left unread (a load on the machine can only make the
+    // figure smaller).
     const double cpuBefore = cpuMs();
     pumpFor(150);
     EXPECT_EQ(sizes, std::vector<int>{5}) << "bytes left unread give no new event";
@@ -46,11 +51,16 @@ struct Interruption {
     std::function<void(TCommX&, PtyPeer&)> act;
 };
 
+void PrintTo(const Interruption& i, std::ostream* os) { *os << i.name; }
+
 class PendingReadTest : public CommXLifeTest, public ::testing::WithParamInterface<Interruption> {};
 
 TEST_P(PendingReadTest, ReturnsMinusOneAndReadsNothingMore)
 {
-    comm->SetTimeOutReceive(2000);
+    // The timer fires inside the read's wait, the only place that serves
+    // events here; a read that ignored the interruption would run into its
+    // time-out and return 0.
+    comm->SetTimeOutReceive(10000);
     comm->Open();
     QTimer::singleShot(30, [&] {
         GetParam().act(*comm, peer);
@@ -59,7 +69,7 @@ TEST_P(PendingReadTest, ReturnsMinusOneAndReadsNothingMore)
     char b[10];
     const auto start = Clock::now();
     EXPECT_EQ(comm->Read(b, 10), -1);
-    EXPECT_LT(msSince(start), 1500);
+    EXPECT_LT(msSince(start), 5000);
     if (comm->IsOpen()) {
         // Nothing was taken from the reopened port.
         ASSERT_TRUE(pumpUntil([&] { return comm->ReceiveCount() == 4; }));
@@ -79,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommXLifeTest, NestedReadIsRefusedAndTheOuterReadCompletes)
 {
-    comm->SetTimeOutReceive(1000);
+    comm->SetTimeOutReceive(10000);
     comm->Open();
     int nested = 99;
     QTimer::singleShot(20, [&] {
@@ -91,26 +101,6 @@ TEST_F(CommXLifeTest, NestedReadIsRefusedAndTheOuterReadCompletes)
     EXPECT_EQ(comm->Read(b, 10), 10);
     EXPECT_EQ(nested, -1);
     EXPECT_EQ(QByteArray(b, 10), "0123456789");
-}
-
-TEST_F(CommXLifeTest, CloseWhileTheReceiveThreadWaits)
-{
-    comm->Open();
-    int events = 0;
-    comm->OnReceive = [&](TCustomCommX*, int) { ++events; };
-    pumpFor(20);
-    const auto start = Clock::now();
-    comm->Close();
-    EXPECT_LT(msSince(start), 1500);
-    EXPECT_FALSE(comm->IsOpen());
-    EXPECT_EQ(comm->Handle(), TCustomCommX::InvalidHandle);
-    EXPECT_EQ(comm->rtsDelay(), 0) << "threads forgotten";
-    EXPECT_EQ(events, 0);
-    char b[2];
-    EXPECT_FALSE(comm->Write(b, 2));
-    EXPECT_EQ(comm->Read(b, 2), -1);
-    EXPECT_EQ(comm->ReceiveCount(), 0);
-    comm->Close();  // twice: nothing
 }
 
 TEST_F(CommXLifeTest, NoOnReceiveAfterCloseBegan)
@@ -143,7 +133,11 @@ TEST_F(CommXLifeTest, ReopenWhileThePeerStaysOpenStartsClean)
     EXPECT_EQ(peer.readExactly(3), "one");
     comm->Close();
     peer.send("stale");
-    pumpFor(10);
+    // In the line's input queue before the port opens again.
+    ASSERT_TRUE(pumpUntil([&] {
+        int waiting = 0;
+        return ::ioctl(peer.slaveFd(), FIONREAD, &waiting) == 0 && waiting == 5;
+    }));
     comm->Open();
     EXPECT_EQ(comm->ReceiveCount(), 0) << "Open discards what waited";
     ASSERT_TRUE(comm->SendString("two"));
@@ -185,7 +179,7 @@ TEST_F(CommXLifeTest, PortNoSetterReopensOnTheNewNumber)
 
 TEST_F(CommXLifeTest, HangUpEndsReadsAndWaitsWithoutSpinning)
 {
-    comm->SetTimeOutReceive(2000);
+    comm->SetTimeOutReceive(10000);
     comm->Open();
     int events = 0;
     comm->OnReceive = [&](TCustomCommX*, int) { ++events; };
@@ -193,7 +187,7 @@ TEST_F(CommXLifeTest, HangUpEndsReadsAndWaitsWithoutSpinning)
     char b[4];
     const auto start = Clock::now();
     EXPECT_EQ(comm->Read(b, 4), -1);
-    EXPECT_LT(msSince(start), 500);
+    EXPECT_LT(msSince(start), 5000) << "the hang-up ends the read, not its time-out";
 
     const double cpuBefore = cpuMs();
     pumpFor(150);

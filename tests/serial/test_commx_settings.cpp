@@ -119,6 +119,8 @@ std::string modeName(TCommFlowCtrls mode)
     return names[mode];
 }
 
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << modeName(c.mode); }
+
 class FlowCtrlTest : public CommXSettingsTest, public ::testing::WithParamInterface<FlowCase> {};
 
 TEST_P(FlowCtrlTest, FlagsWordAndTermiosPerMode)

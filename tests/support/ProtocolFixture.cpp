@@ -7,11 +7,26 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <future>
+
+#include <gtest/gtest.h>
+
 ProtocolFixture::ProtocolFixture(boardsim::Options options, bool openPort)
     : sim_(std::make_unique<boardsim::BoardSim>(options)),
       savedHooks_(cmd::hooks()),
       savedRetry_(cmd::RetryCount)
 {
+    // The watches live apart from the fixture: the listener keeps them while
+    // the board thread runs, also during the fixture's destruction.
+    sim_->setLogListener([watches = watches_](const boardsim::LogEntry& e) {
+        std::vector<std::shared_ptr<Watch>> list;
+        {
+            std::lock_guard lock(watches->m);
+            list = watches->list;
+        }
+        for (const auto& w : list)
+            if (w->match(e)) w->action(e);
+    });
     sim_->start();
     port_ = std::make_unique<TCommX>();
     const QString path = QString::fromStdString(sim_->slavePath());
@@ -22,7 +37,10 @@ ProtocolFixture::ProtocolFixture(boardsim::Options options, bool openPort)
 
     cmd::CmdHooks h;
     h.CommX1 = port_.get();
-    h.setCaption = [this](const QString& c) { captions << c; };
+    h.setCaption = [this](const QString& c) {
+        captions << c;
+        quickTimeOutAtCaption(c);
+    };
     h.showStatus = [this](const QString& s) { statusLines << s; };
     h.setStatusPanel1 = [this](const QString& s) { panel1 << s; };
     h.commPortIndex = [this] { return portIndex; };
@@ -36,6 +54,7 @@ ProtocolFixture::ProtocolFixture(boardsim::Options options, bool openPort)
 
 ProtocolFixture::~ProtocolFixture()
 {
+    clearBoardWatches();
     port_->Close();
     cmd::hooks() = savedHooks_;
     cmd::RetryCount = savedRetry_;
@@ -54,13 +73,87 @@ void ProtocolFixture::choosePort(int index)
     cmd::OpenBoardPort();
 }
 
-void ProtocolFixture::pump(std::chrono::milliseconds ms)
+bool ProtocolFixture::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms.count()) {
+    while (!done()) {
+        if (t.elapsed() >= deadline.count()) return done();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
+    }
+    return true;
+}
+
+void ProtocolFixture::whenBoardLogs(LogMatch match, LogAction action)
+{
+    auto w = std::make_shared<Watch>(Watch{std::move(match), std::move(action)});
+    std::lock_guard lock(watches_->m);
+    watches_->list.push_back(std::move(w));
+}
+
+void ProtocolFixture::clearBoardWatches()
+{
+    std::lock_guard lock(watches_->m);
+    watches_->list.clear();
+}
+
+bool ProtocolFixture::onUiThread(const std::function<void()>& step, std::chrono::milliseconds deadline)
+{
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [step, ran] {
+            step();
+            ran->set_value();
+        },
+        Qt::QueuedConnection);
+    const bool ok = done.wait_for(deadline) == std::future_status::ready;
+    if (!ok) ADD_FAILURE() << "the user-interface thread did not serve a step within " << deadline.count() << " ms";
+    return ok;
+}
+
+void ProtocolFixture::faultAt(int k, const boardsim::Fault& fault)
+{
+    using boardsim::LogKind;
+    cmd::RetryCount = 1;
+    // Each command routine shows the busy caption while it runs and the
+    // application title afterwards, on the user-interface thread; with one
+    // attempt per exchange, the command that starts after the board logged
+    // the (k-1)-th reply is the fault's exchange.
+    if (k <= 1) {
+        sim_->addFault(fault);
+        quickArmed_ = true;
+        return;
+    }
+    auto replies = std::make_shared<int>(0);
+    auto added = std::make_shared<bool>(false);
+    boardsim::BoardSim* board = sim_.get();
+    std::atomic<bool>* armed = &quickArmed_;
+    whenBoardLogs(
+        [replies, added, k](const boardsim::LogEntry& e) {
+            return !*added && e.kind == LogKind::Reply && ++*replies == k - 1;
+        },
+        [board, added, armed, fault](const boardsim::LogEntry&) {
+            // The board has not sent this reply yet: the program still waits
+            // for it, and its next command is the fault's.
+            board->addFault(fault);
+            *added = true;
+            *armed = true;
+        });
+}
+
+void ProtocolFixture::quickTimeOutAtCaption(const QString& caption)
+{
+    const bool busy = caption != cmd::AppTitle;
+    if (busy && quickArmed_.exchange(false)) {
+        keptTimeOut_ = port_->TimeOutReceive();
+        port_->SetTimeOutReceive(QuickTimeOut);
+        quickActive_ = true;
+    } else if (!busy && quickActive_) {
+        port_->SetTimeOutReceive(keptTimeOut_);
+        quickActive_ = false;
     }
 }
 

@@ -33,7 +33,7 @@ public:
     // What the program sent so far and nobody took yet (no waiting).
     QByteArray readAvailable();
     // Waits until n bytes came (or timeoutMs passed) and returns what came.
-    QByteArray readExactly(int n, int timeoutMs = 2000);
+    QByteArray readExactly(int n, int timeoutMs = 10000);
 
     // Answers on a thread of its own: every time bytes arrive, respond is
     // called with everything received and not yet consumed; it removes what
@@ -60,6 +60,6 @@ private:
 
 // Serves the Qt event queue until pred() is true or timeoutMs passed;
 // returns pred().
-bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 2000);
+bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
 // Serves the Qt event queue for ms milliseconds.
 void pumpFor(int ms);

@@ -68,13 +68,13 @@ public:
         scen.TextWidth = [](const QString& text) { return int(text.size()) * 6; };
         // A loaded test machine (sanitizers, tests in parallel) may take
         // longer than the board's 300 ms to answer; a time-out here would
-        // be a failure the test did not ask for.
+        // be a failure the test did not ask for. Reads that a fault leaves
+        // waiting use a short time-out instead (faultAt).
         fixture.port().SetTimeOutReceive(ReceiveTimeOut);
         fixture.sim().clearLog();
     }
-    ~SlotFixture() { fixture.sim().setLogListener(nullptr); }
 
-    static constexpr int ReceiveTimeOut = 1000;
+    static constexpr int ReceiveTimeOut = 3000;
 
     bool ready() const { return fixture.ready(); }
     boardsim::BoardSim& sim() { return fixture.sim(); }
@@ -89,22 +89,8 @@ public:
     // The request frames of one opcode (check byte included).
     std::vector<boardsim::Bytes> requests(int opcode) { return sim().requests(opcode); }
 
-    // Puts the fault on the k-th exchange from now (1 = the next one): it is
-    // added when the board has answered the (k-1)-th request. One attempt
-    // per exchange, so a short reply is not tried again.
-    void faultAt(int k, const boardsim::Fault& fault)
-    {
-        cmd::RetryCount = 1;
-        if (k <= 1) {
-            sim().addFault(fault);
-            return;
-        }
-        auto replies = std::make_shared<int>(0);
-        boardsim::BoardSim* board = &sim();
-        sim().setLogListener([board, replies, k, fault](const boardsim::LogEntry& e) {
-            if (e.kind == boardsim::LogKind::Reply && ++*replies == k - 1) board->addFault(fault);
-        });
-    }
+    // The fault on the k-th exchange from now (ProtocolFixture::faultAt).
+    void faultAt(int k, const boardsim::Fault& fault) { fixture.faultAt(k, fault); }
 
     ProtocolFixture fixture;
     TChartDocument doc;

@@ -1,5 +1,7 @@
 #include "TempDir.h"
 
+#include "platform/SingleInstance.h"
+
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -24,10 +26,13 @@ TempHome::TempHome()
     d.mkpath("config");
     d.mkpath("data");
     d.mkpath("runtime");
+    d.mkpath("tmp");
     QFile::setPermissions(d.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_CONFIG_HOME", d.filePath("config").toLocal8Bit());
     qputenv("XDG_DATA_HOME", d.filePath("data").toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", d.filePath("runtime").toLocal8Bit());
+    oldFallbackRoot_ = plat::fallbackRoot();
+    plat::setFallbackRoot(fallbackRoot());
 }
 
 TempHome::~TempHome()
@@ -35,7 +40,10 @@ TempHome::~TempHome()
     setOrUnset("XDG_CONFIG_HOME", hadConfig_, oldConfig_);
     setOrUnset("XDG_DATA_HOME", hadData_, oldData_);
     setOrUnset("XDG_RUNTIME_DIR", hadRuntime_, oldRuntime_);
+    plat::setFallbackRoot(oldFallbackRoot_ == QStringLiteral("/tmp") ? QString() : oldFallbackRoot_);
 }
+
+QString TempHome::fallbackRoot() const { return QDir(dir_.path()).filePath("tmp"); }
 
 QString TempHome::configDir() const
 {

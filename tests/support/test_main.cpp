@@ -20,17 +20,17 @@ extern "C" {
 const char* __asan_default_options() { return "detect_leaks=1:strict_string_checks=1"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
-// Leaks inside the system libraries that Qt loads (fonts, the platform
-// plugin), not in the program's own code.
+// Leaks inside the system libraries that Qt loads for fonts and keyboard
+// maps: allocations made there, never above the program's own frames (a
+// handler of ours is never called from these libraries). Whole Qt libraries
+// and the GLib event loop are not listed: every slot, timer and event
+// handler of the program runs below their frames, so a leak made there
+// would be hidden. A Qt-internal allocation that needs it is listed by its
+// function (leak:QtFunctionName), not by its library.
 const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig\n"
            "leak:libfreetype\n"
-           "leak:libglib\n"
-           "leak:libdbus\n"
-           "leak:libQt6Gui\n"
-           "leak:libQt6Core\n"
-           "leak:libQt6Widgets\n"
            "leak:libxkbcommon\n";
 }
 }

@@ -56,6 +56,7 @@ struct BoardState {
     std::array<LiveServo, kChannels> live{};
     Playback play;
     bool playStarted = false; // set by 0xF4, taken by the board thread
+    bool playEndNow = false;  // set by endPlayback(), taken by the board thread
 
     BoardState();
 };
@@ -68,7 +69,9 @@ inline int copyIndex(Copy c) { return c == Copy::Stored ? 1 : 0; }
 Outcome execute(BoardState& s, const CommandSpec& spec, const Bytes& req);
 
 struct BoardSim::Impl {
-    mutable std::mutex m; // state, faults, options
+    mutable std::mutex m; // state, faults, options, sync counters
+    std::condition_variable cv; // the board thread served a sync or a playback end
+    std::uint64_t syncRequested = 0, syncServed = 0;
     Options opt;
     BoardState s;
     std::vector<Fault> faults;

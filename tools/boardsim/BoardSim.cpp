@@ -287,14 +287,17 @@ private:
     void sendPacket(Bytes p, const char* what);
     void hangUp(const char* why);
     int pollTimeout();
+    void serveSync();
 };
 
 bool Engine::wait(milliseconds ms)
 {
     const auto end = Clock::now() + ms;
     while (!d_.stopping && !d_.hangUpRequested) {
-        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return true;
+        const auto now = Clock::now();
+        if (now >= end) return true;
+        // Rounded up: the delay is never cut short.
+        const auto left = std::chrono::ceil<milliseconds>(end - now).count();
         pollfd p{d_.wakeFd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left)) > 0 && (p.revents & POLLIN)) {
             std::uint64_t v;
@@ -517,17 +520,21 @@ void Engine::periodic()
     std::uint16_t working = 0, stored = 0;
     Inputs in;
     int period = 50, playMs = 100;
-    bool started = false, stillPlaying = false;
+    bool started = false, stillPlaying = false, endNow = false;
     std::uint8_t slot = 0;
+    bool streams = true;
     {
         std::lock_guard lock(d_.m);
         working = d_.s.systemWord[0];
+        streams = d_.opt.streams;
         stored = d_.s.systemWord[1];
         in = d_.s.inputs;
         period = std::max(1, d_.opt.streamPeriodMs);
         playMs = d_.opt.playbackMs;
         started = d_.s.playStarted;
         d_.s.playStarted = false;
+        endNow = d_.s.playEndNow;
+        d_.s.playEndNow = false;
         stillPlaying = d_.s.play.playing;
         slot = d_.s.play.slot;
     }
@@ -538,6 +545,13 @@ void Engine::periodic()
         playEnd_ = now + milliseconds(playMs);
     }
     if (!stillPlaying) playing_ = false;
+    if (endNow) {
+        d_.cv.notify_all();
+        if (playing_) {
+            paused_ = false;
+            playEnd_ = now;
+        }
+    }
     if (playing_) {
         const bool pause = (working & kSwPause) != 0;
         if (pause && !paused_) {
@@ -563,8 +577,8 @@ void Engine::periodic()
         }
     }
     // Status streams.
-    const bool propo = (working & kSwPropoStream) != 0;
-    const bool ad = (working & kSwAdStream) != 0;
+    const bool propo = streams && (working & kSwPropoStream) != 0;
+    const bool ad = streams && (working & kSwAdStream) != 0;
     if (!propo && !ad) {
         nextStream_ = {};
         return;
@@ -619,6 +633,7 @@ void Engine::run()
     Bytes buf(256);
     periodic();
     while (!d_.stopping && !dead_) {
+        serveSync();
         if (d_.hangUpRequested) {
             hangUp("hang-up");
             break;
@@ -653,6 +668,20 @@ void Engine::run()
         periodic();
     }
     flushStray();
+    serveSync();
+}
+
+// A sync is served at the top of the loop: everything the board did on the
+// state it saw before the request (a packet decided, a request answered) is
+// done and logged by then.
+void Engine::serveSync()
+{
+    {
+        std::lock_guard lock(d_.m);
+        if (d_.syncServed == d_.syncRequested) return;
+        d_.syncServed = d_.syncRequested;
+    }
+    d_.cv.notify_all();
 }
 
 } // namespace
@@ -661,7 +690,11 @@ void BoardSim::Impl::run()
 {
     Engine e(*this);
     e.run();
-    alive = false;
+    {
+        std::lock_guard lock(m);
+        alive = false;
+    }
+    cv.notify_all();
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -727,7 +760,8 @@ void BoardSim::hangUp()
     if (!d->thread.joinable()) return;
     d->hangUpRequested = true;
     d->poke();
-    while (d->alive) std::this_thread::sleep_for(milliseconds(1));
+    std::unique_lock lock(d->m);
+    d->cv.wait(lock, [&] { return !d->alive; });
 }
 
 void BoardSim::setOptions(const Options& o)
@@ -948,6 +982,32 @@ void BoardSim::powerCycle()
     }
     d->addLog(LogKind::Note, {}, "power cycle: working copies := stored copies");
     d->poke();
+}
+
+bool BoardSim::sync(milliseconds timeout)
+{
+    std::unique_lock lock(d->m);
+    if (!d->alive) return false;
+    const std::uint64_t target = ++d->syncRequested;
+    lock.unlock();
+    d->poke();
+    lock.lock();
+    return d->cv.wait_for(lock, timeout, [&] { return d->syncServed >= target || !d->alive; }) && d->alive;
+}
+
+bool BoardSim::endPlayback(milliseconds timeout)
+{
+    {
+        std::unique_lock lock(d->m);
+        if (!d->alive) return false;
+        d->s.playEndNow = true;
+        lock.unlock();
+        d->poke();
+        lock.lock();
+        // The board takes the request between exchanges.
+        if (!d->cv.wait_for(lock, timeout, [&] { return !d->s.playEndNow || !d->alive; }) || !d->alive) return false;
+    }
+    return sync(timeout);
 }
 
 // ---------------------------------------------------------------- faults

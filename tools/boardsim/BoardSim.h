@@ -49,6 +49,9 @@
 //   packet, while it has 0x0100 the 10-byte 0xFE packet, every streamPeriod()
 //   (default 50 ms), only between exchanges. When a playback (0xF4) ends and
 //   the STORED system word has 0x0200, a 32-byte 0xFF packet reports the slot.
+//   Options::streams false keeps the stream bits but sends neither stream
+//   (tests of exchanges that run while a stream is switched on; a packet
+//   inside a reply is tested on purpose with a Stray fault).
 //
 // FAULTS
 //   sim.addFault(Fault::shortBy(1, 0xF5, 2));  // next two 0xF5 replies 1 byte short
@@ -220,6 +223,7 @@ std::string toHex(const Bytes& b);
 struct Options {
     bool pace = false;        // space output bytes by the 115200-baud line time
     int streamPeriodMs = 50;  // status packet period
+    bool streams = true;      // false: no transmitter or analog packet, whatever the word says
     int playbackMs = 100;     // how long a playback takes
     int requestTimeoutMs = 500; // wait for the rest of a request after its first byte
     std::uint8_t wakeAnswer = kAckByte;
@@ -269,6 +273,16 @@ public:
     LiveServo liveServo(int channel) const;
     Playback playback() const;
     void powerCycle();
+    // Ends a running playback now, as if its time had run out (the report
+    // packet goes out if the stored bit asks for it); returns when the board
+    // has done so. False when the board is not running or did not get to it
+    // within the time-out.
+    bool endPlayback(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Returns when the board thread has acted on everything set before the
+    // call: a status packet decided on the old system word has been sent and
+    // logged, and a stream switched off sends nothing more. Waits for the
+    // board to be between exchanges only as far as its loop goes (one turn).
+    bool sync(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // ---- faults ----
     void addFault(const Fault& f);
