@@ -283,7 +283,9 @@ int runPostCommand(int argc, char** argv)
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
     if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, appArgv);
-    return postWindowMessage(uint32_t(*msg), int32_t(uint32_t(*wparam)), int32_t(uint32_t(*lparam)));
+    const int result = postWindowMessage(uint32_t(*msg), int32_t(uint32_t(*wparam)), int32_t(uint32_t(*lparam)));
+    if (result != 0) std::fprintf(stderr, "velmora3: no running instance took the message\n");
+    return result;
 }
 
 } // namespace wm
