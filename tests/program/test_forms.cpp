@@ -198,8 +198,8 @@ TEST_F(Forms, ConversionEntryRunsTheChannelTableDialog)
 
 TEST_F(Forms, BoardDialogsOfTheToolBarAreTheProgramsForms)
 {
-    // Without a board every flow stops at its first command: only the
-    // dialogs that open before any command do.
+    // Without a board every flow stops at its first command, before its
+    // dialog (the analog dialog, too, loads from the board first).
     struct Row {
         const char* button;
         QDialog* dialog;
