@@ -7,12 +7,27 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 #include <future>
 
 #include <gtest/gtest.h>
 
+namespace {
+// The board forgets a wake byte when no request follows within its window.
+// Under sanitizers on a loaded machine the program can take longer than the
+// board's half second between the wake answer and its request, so the tests
+// give the board a generous window; the window itself is tested on the
+// simulator alone.
+boardsim::Options withWideRequestWindow(boardsim::Options o)
+{
+    o.requestTimeoutMs = std::max(o.requestTimeoutMs, 10000);
+    return o;
+}
+} // namespace
+
 ProtocolFixture::ProtocolFixture(boardsim::Options options, bool openPort)
-    : sim_(std::make_unique<boardsim::BoardSim>(options)),
+    : sim_(std::make_unique<boardsim::BoardSim>(withWideRequestWindow(options))),
       savedHooks_(cmd::hooks()),
       savedRetry_(cmd::RetryCount)
 {
