@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -26,7 +27,7 @@ namespace {
 // The program with pipes on its standard input and output.
 class Standalone {
 public:
-    Standalone()
+    explicit Standalone(std::vector<std::string> options = {})
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -35,9 +36,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         char program[] = BOARDSIM_PROGRAM;
-        char quiet[] = "--quiet";
-        char* argv[] = {program, quiet, nullptr};
-        const int spawned = ::posix_spawn(&pid_, program, &actions, nullptr, argv, environ);
+        options.insert(options.begin(), "--quiet");
+        std::vector<char*> argv{program};
+        for (std::string& o : options) argv.push_back(o.data());
+        argv.push_back(nullptr);
+        const int spawned = ::posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
@@ -164,6 +167,23 @@ TEST(Standalone, OtherLinesAndTheEndOfInputLeaveTheBoardRunning)
     ASSERT_EQ(::kill(program.pid(), SIGUSR1), 0);
     EXPECT_FALSE(program.lineStartingWith("boardsim: power cycled").empty());
     EXPECT_EQ(systemWord(port, 0x00), 0x4000);
+}
+
+// The servos a person trying the serial-servo list finds: 1..4 serial, 5
+// and 6 PWM, answering once the mode is on.
+TEST(Standalone, ServosOptionFillsTheSerialServoChannels)
+{
+    Standalone program({"--servos"});
+    SlavePort port(program.line());
+    EXPECT_EQ(port.transact(BoardSim::frame({0xDC}), 4), (Bytes{0x3F, 0x00, 0x00, 0x3F}));
+    EXPECT_EQ(port.transact(BoardSim::frame({0xE9}), 4), (Bytes{0x0F, 0x00, 0x00, 0x0F}));
+    ASSERT_EQ(port.transact(BoardSim::frame({0xF2, 0x01, 0x40, 0x00}), 1), Bytes{kAckByte});
+    const auto sio = port.transact(BoardSim::frame({0xD8, 0x00}), 30);
+    ASSERT_TRUE(sio && sio->size() == 30u);
+    EXPECT_EQ((*sio)[1], 60);
+    const auto pwm = port.transact(BoardSim::frame({0xDA, 0x05}), 18);
+    ASSERT_TRUE(pwm && pwm->size() == 18u);
+    EXPECT_EQ((*pwm)[12], 100);
 }
 
 } // namespace

@@ -58,6 +58,8 @@ void usage(const char* prog)
               << "                     opcode in hex or 'any'; count a number or 'forever';\n"
               << "                     arg: bytes cut (short), delay ms (split, late), reply byte (refuse),\n"
               << "                     stray byte in hex (stray). Example: --fault short:F5:2:1\n"
+              << "  --servos           serial servos on channels 1-4, PWM servos on 5 and 6\n"
+              << "                     (for the serial-servo list)\n"
               << "  --quiet            do not print the exchange\n"
               << "Power cycle (working settings := stored): kill -USR1 <pid>, or type p and Enter.\n"
               << "  --help             this text\n";
@@ -74,6 +76,30 @@ bool number(const char* s, int& out)
     }
 }
 
+// Serial servos on channels 1..4 and PWM servos on 5 and 6, with
+// parameter blocks as such servos might report them.
+void addServos(boardsim::BoardSim& sim)
+{
+    sim.setRecord(boardsim::Record::ZvmChannelMask, {0x3F, 0x00, 0x00});
+    sim.setRecord(boardsim::Record::SerialServoMask, {0x0F, 0x00, 0x00});
+    for (int c = 0; c < 4; ++c) {
+        boardsim::Bytes b(29, 0);
+        b[1] = std::uint8_t(60 + 10 * c), b[2] = 100, b[13] = 70, b[14] = 90, b[15] = 80, b[16] = 80;
+        b[3] = 3, b[4] = 2, b[5] = 1, b[6] = 120, b[7] = c == 1 ? 0x09 : 0x08;
+        b[8] = 11000 >> 8, b[9] = 11000 & 0xFF, b[10] = 4000 >> 8, b[11] = 4000 & 0xFF;
+        b[12] = 40, b[27] = std::uint8_t(170 + c);
+        sim.setZvmSioParams(c, b);
+    }
+    for (int c = 4; c < 6; ++c) {
+        boardsim::Bytes b(17, 0);
+        b[1] = 3, b[2] = 2, b[13] = 4, b[14] = 2, b[15] = 5, b[16] = 3;
+        b[3] = 5, b[4] = 1, b[5] = 1, b[6] = 5, b[7] = c == 5 ? 0x01 : 0x00;
+        b[8] = 2100 >> 8, b[9] = 2100 & 0xFF, b[10] = 900 >> 8, b[11] = 900 & 0xFF;
+        b[12] = 100;
+        sim.setZvmPwmParams(c, b);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +107,7 @@ int main(int argc, char** argv)
     boardsim::Options opt;
     std::vector<boardsim::Fault> faults;
     bool quiet = false;
+    bool servos = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int& out) {
@@ -94,6 +121,7 @@ int main(int argc, char** argv)
         else if (a == "--period") value(opt.streamPeriodMs);
         else if (a == "--playback") value(opt.playbackMs);
         else if (a == "--quiet") quiet = true;
+        else if (a == "--servos") servos = true;
         else if (a == "--fault" && i + 1 < argc) {
             std::string error;
             auto f = boardsim::parseFault(argv[++i], &error);
@@ -114,6 +142,7 @@ int main(int argc, char** argv)
 
     boardsim::BoardSim sim(opt);
     for (const auto& f : faults) sim.addFault(f);
+    if (servos) addServos(sim);
     if (!quiet)
         sim.setLogListener([](const boardsim::LogEntry& e) {
             if (e.kind == boardsim::LogKind::Packet) return; // streams would flood the terminal
