@@ -17,9 +17,12 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -184,7 +187,12 @@ TZVMDlg::TZVMDlg(QWidget* parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->addWidget(Panel7);
     layout->addWidget(ZVMList);
-    resize(1100, 560);
+    // Wide enough for every column where the screen allows it.
+    int width = 2 * ZVMList->frameWidth() + ZVMList->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < ColumnCount; ++c) width += ZVMList->columnWidth(c);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) width = std::min(width, screen->availableGeometry().width() - 40);
+    resize(std::max(width, 600), 560);
 
     connect(SioReadBtn, &QToolButton::clicked, this, plat::guard([this] { SioReadBtnClick(); }));
     ZVMList->onDblClick = plat::guard([this] { ZVMListDblClick(); });
