@@ -278,23 +278,25 @@ void TZVMDlg::FillList()
 
 // ------------------------------------------------------------ rows
 
+void TZVMDlg::showBlockRow(QTreeWidgetItem* row, const QByteArray& Block, bool serial)
+{
+    using namespace zvm;
+    if (const int channel = channelOf(row)) showChannel(row, channel);
+    row->setText(colServo, serial ? kSio : kPwm);
+    const int byteColumns[][2] = {
+        {colStretch1, StretchByte[0]}, {colSpeed1, SpeedByte[0]}, {colStretch2, StretchByte[1]},
+        {colSpeed2, SpeedByte[1]},     {colStretch3, StretchByte[2]}, {colSpeed3, SpeedByte[2]},
+        {colPunch, PunchByte},         {colDeadBand, DeadBandByte}, {colDamping, DampingByte},
+        {colProtection, ProtectionByte}};
+    for (const auto& [column, byte] : byteColumns) row->setText(column, number(byteAt(Block, byte)));
+    row->setText(colReverse, onOff(byteAt(Block, FlagsByte) & ReverseBit));
+}
+
 void TZVMDlg::ShowSerialRow(QTreeWidgetItem* Item, const QByteArray& Block)
 {
     if (!Item) return;
     using namespace zvm;
-    if (const int channel = channelOf(Item)) showChannel(Item, channel);
-    Item->setText(colServo, kSio);
-    Item->setText(colStretch1, number(byteAt(Block, StretchByte[0])));
-    Item->setText(colSpeed1, number(byteAt(Block, SpeedByte[0])));
-    Item->setText(colStretch2, number(byteAt(Block, StretchByte[1])));
-    Item->setText(colSpeed2, number(byteAt(Block, SpeedByte[1])));
-    Item->setText(colStretch3, number(byteAt(Block, StretchByte[2])));
-    Item->setText(colSpeed3, number(byteAt(Block, SpeedByte[2])));
-    Item->setText(colPunch, number(byteAt(Block, PunchByte)));
-    Item->setText(colDeadBand, number(byteAt(Block, DeadBandByte)));
-    Item->setText(colDamping, number(byteAt(Block, DampingByte)));
-    Item->setText(colReverse, onOff(byteAt(Block, FlagsByte) & ReverseBit));
-    Item->setText(colProtection, number(byteAt(Block, ProtectionByte)));
+    showBlockRow(Item, Block, true);
     Item->setText(colPowerFree, number(byteAt(Block, PowerFreeByte)));
     Item->setText(colLimitL, number(wordAt(Block, LimitLByte)));
     Item->setText(colLimitR, number(wordAt(Block, LimitRByte)));
@@ -306,25 +308,22 @@ void TZVMDlg::ShowPwmRow(QTreeWidgetItem* Item, const QByteArray& Block)
 {
     if (!Item) return;
     using namespace zvm;
-    if (const int channel = channelOf(Item)) showChannel(Item, channel);
-    Item->setText(colServo, kPwm);
-    Item->setText(colStretch1, number(byteAt(Block, StretchByte[0])));
-    Item->setText(colSpeed1, number(byteAt(Block, SpeedByte[0])));
-    Item->setText(colStretch2, number(byteAt(Block, StretchByte[1])));
-    Item->setText(colSpeed2, number(byteAt(Block, SpeedByte[1])));
-    Item->setText(colStretch3, number(byteAt(Block, StretchByte[2])));
-    Item->setText(colSpeed3, number(byteAt(Block, SpeedByte[2])));
-    Item->setText(colPunch, number(byteAt(Block, PunchByte)));
-    Item->setText(colDeadBand, number(byteAt(Block, DeadBandByte)));
-    Item->setText(colDamping, number(byteAt(Block, DampingByte)));
-    Item->setText(colReverse, onOff(byteAt(Block, FlagsByte) & ReverseBit));
-    Item->setText(colProtection, number(byteAt(Block, ProtectionByte)));
+    showBlockRow(Item, Block, false);
     Item->setText(colPowerFree, number(byteAt(Block, PowerFreeByte) / 50));
     // Integer division truncates toward zero, as the list shows the limits.
     Item->setText(colLimitL, number((wordAt(Block, LimitLByte) - 1700) / 10));
     Item->setText(colLimitR, number((1300 - wordAt(Block, LimitRByte)) / 10));
     Item->setText(colOffSet, QString());
     Item->setText(colSio, QString());
+}
+
+void TZVMDlg::showRow(int channel, bool serial, const QByteArray& Block)
+{
+    QTreeWidgetItem* row = ZVMList->topLevelItem(channel - 1);
+    if (serial)
+        ShowSerialRow(row, Block);
+    else
+        ShowPwmRow(row, Block);
 }
 
 // ------------------------------------------------------------ board traffic
@@ -366,11 +365,7 @@ void TZVMDlg::SioReadBtnClick()
         if (!hasZvm(n)) continue;
         const bool serial = isSerial(n);
         QByteArray block;
-        if (!readServo(n, serial, block)) continue;
-        if (serial)
-            ShowSerialRow(row, block);
-        else
-            ShowPwmRow(row, block);
+        if (readServo(n, serial, block)) showRow(n, serial, block);
     }
 }
 
@@ -390,13 +385,11 @@ void TZVMDlg::ZVMListDblClick()
     plat::execModal(editor);
     // However the editor was closed: its controls over the block as read,
     // so the bytes it does not show go back unchanged.
-    if (serial) {
+    if (serial)
         editor->ControlsToSerialBlock(block);
-        ShowSerialRow(ZVMList->topLevelItem(channel - 1), block);
-    } else {
+    else
         editor->ControlsToPwmBlock(block);
-        ShowPwmRow(ZVMList->topLevelItem(channel - 1), block);
-    }
+    showRow(channel, serial, block);
     writeServo(channel, serial, block);
 }
 
@@ -423,9 +416,6 @@ void TZVMDlg::ZVMListDragDrop(QObject* Sender, QObject* Source, int X, int Y)
     QByteArray block;
     if (!readServo(from, serial, block)) return;
     block.truncate(serial ? zvm::SioBlockLen : zvm::PwmBlockLen);
-    if (serial)
-        ShowSerialRow(ZVMList->topLevelItem(to - 1), block);
-    else
-        ShowPwmRow(ZVMList->topLevelItem(to - 1), block);
+    showRow(to, serial, block);
     writeServo(to, serial, block);
 }

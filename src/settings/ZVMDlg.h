@@ -120,6 +120,10 @@ private:
     int selectedChannel() const;
     // A row's No, Name (with the channel's colours) and Servo.
     void showChannel(QTreeWidgetItem* row, int channel);
+    // No, Name, Servo and the columns both kinds show alike.
+    void showBlockRow(QTreeWidgetItem* row, const QByteArray& Block, bool serial);
+    // The row of channel from a block of its kind.
+    void showRow(int channel, bool serial, const QByteArray& Block);
     // Reads the servo of channel: on success Block holds the block and its
     // check byte.
     bool readServo(int channel, bool serial, QByteArray& Block) const;
