@@ -60,6 +60,7 @@ void usage(const char* prog)
               << "                     stray byte in hex (stray). Example: --fault short:F5:2:1\n"
               << "  --servos           serial servos on channels 1-4, PWM servos on 5 and 6\n"
               << "                     (for the serial-servo list)\n"
+              << "  --ad A1,A2,A3      the raw readings of the analog inputs (0..16383, default 0)\n"
               << "  --quiet            do not print the exchange\n"
               << "Power cycle (working settings := stored): kill -USR1 <pid>, or type p and Enter.\n"
               << "  --help             this text\n";
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
     std::vector<boardsim::Fault> faults;
     bool quiet = false;
     bool servos = false;
+    boardsim::Inputs inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int& out) {
@@ -122,6 +124,21 @@ int main(int argc, char** argv)
         else if (a == "--playback") value(opt.playbackMs);
         else if (a == "--quiet") quiet = true;
         else if (a == "--servos") servos = true;
+        else if (a == "--ad" && i + 1 < argc) {
+            int ad[3] = {0, 0, 0};
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%d,%d,%d%c", &ad[0], &ad[1], &ad[2], &tail) != 3) {
+                std::cerr << "boardsim: --ad needs three numbers, as 100,200,300\n";
+                return 2;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (ad[k] < 0 || ad[k] > 16383) {
+                    std::cerr << "boardsim: --ad readings are 0..16383\n";
+                    return 2;
+                }
+                inputs.ad[size_t(k)] = static_cast<std::uint16_t>(ad[k]);
+            }
+        }
         else if (a == "--fault" && i + 1 < argc) {
             std::string error;
             auto f = boardsim::parseFault(argv[++i], &error);
@@ -141,6 +158,7 @@ int main(int argc, char** argv)
     }
 
     boardsim::BoardSim sim(opt);
+    sim.setInputs(inputs);
     for (const auto& f : faults) sim.addFault(f);
     if (servos) addServos(sim);
     if (!quiet)
