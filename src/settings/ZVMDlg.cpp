@@ -1,18 +1,421 @@
 #include "ZVMDlg.h"
 
+#include "chart/MessageDialog.h"
+#include "editors/PrmDlg.h"
 #include "main/BoardFlows.h"
+#include "main/Icons.h"
 #include "main/MainWindow.h"
+#include "platform/Colors.h"
 #include "platform/DialogSeam.h"
+#include "platform/Guard.h"
+#include "protocol/BoardRecords.h"
+#include "protocol/SettingsCommands.h"
+#include "protocol/SystemWord.h"
+#include "settings/ZVMPrm.h"
+#include "settings/ZvmParams.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const QString TZVMDlg::ZvmModeWarning = QStringLiteral("電源を再投入してＺＶＭモードに切り替えてください");
+
+namespace {
+
+const QString kSio = QStringLiteral("SIO");
+const QString kPwm = QStringLiteral("PWM");
+const QString kOn = QStringLiteral("ON");
+const QString kOff = QStringLiteral("OFF");
+
+int byteAt(const QByteArray& b, int i) { return i < b.size() ? uint8_t(b[i]) : 0; }
+int wordAt(const QByteArray& b, int i) { return byteAt(b, i) * 256 + byteAt(b, i + 1); }
+QString number(int v) { return QString::number(v); }
+QString onOff(bool on) { return on ? kOn : kOff; }
+
+// The dialog disabled for the length of a scope, also when it is left by an
+// exception.
+class Busy {
+public:
+    explicit Busy(TZVMDlg& dlg) : dlg_(dlg) { dlg_.BeginBusy(); }
+    ~Busy() { dlg_.EndBusy(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    TZVMDlg& dlg_;
+};
+
+} // namespace
+
+// ------------------------------------------------------------ the list view
+
+TZvmListView::TZvmListView(QWidget* parent) : QTreeWidget(parent) {}
+
+void TZvmListView::mousePressEvent(QMouseEvent* event)
+{
+    // As a report list does: a press beside the rows leaves none selected.
+    if (!itemAt(event->position().toPoint())) {
+        clearSelection();
+        setCurrentItem(nullptr);
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void TZvmListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (onDblClick) onDblClick();
+}
+
+void TZvmListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->source() != this) {
+        event->ignore();
+        return;
+    }
+    // Accepted for the drag moves that follow; each of them decides.
+    QTreeWidget::dragEnterEvent(event);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TZvmListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->source() != this) {
+        event->ignore();
+        return;
+    }
+    QTreeWidget::dragMoveEvent(event);  // scrolls near the edges
+    const QPoint pos = event->position().toPoint();
+    if (onDragOver && onDragOver(event->source(), pos.x(), pos.y())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TZvmListView::dropEvent(QDropEvent* event)
+{
+    stopAutoScroll();
+    setState(NoState);
+    if (event->source() != this) {
+        event->ignore();
+        return;
+    }
+    // A copy: the drag ends without moving or adding a row. The dialog's
+    // work (board traffic) runs once the drag has finished.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const QPoint pos = event->position().toPoint();
+    QPointer<QObject> source = event->source();
+    QTimer::singleShot(0, this, [this, source, pos] {
+        if (onDragDrop) onDragDrop(source.data(), pos.x(), pos.y());
+    });
+}
+
+Qt::DropActions TZvmListView::supportedDropActions() const { return Qt::CopyAction; }
+
+// ------------------------------------------------------------ the dialog
 
 TZVMDlg::TZVMDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ZVMDlg"));
+    setWindowTitle(QStringLiteral("ZVM"));
+    setSizeGripEnabled(true);
+
+    Panel7 = new QToolBar(this);
+    Panel7->setObjectName(QStringLiteral("Panel7"));
+    SioReadBtn = new QToolButton(Panel7);
+    SioReadBtn->setObjectName(QStringLiteral("SioReadBtn"));
+    SioReadBtn->setAutoRaise(true);
+    SioReadBtn->setIcon(toolIcon(QStringLiteral("MotReadBtn")));
+    SioReadBtn->setToolTip(QStringLiteral("読込"));
+    Panel7->addWidget(SioReadBtn);
+
+    ZVMList = new TZvmListView(this);
+    ZVMList->setObjectName(QStringLiteral("ZVMList"));
+    ZVMList->setColumnCount(ColumnCount);
+    const QStringList captions{
+        QStringLiteral("No"),       QStringLiteral("Name"),       QStringLiteral("Servo"),
+        QStringLiteral("Stretch1"), QStringLiteral("Speed1"),     QStringLiteral("Stretch2"),
+        QStringLiteral("Speed2"),   QStringLiteral("Stretch3"),   QStringLiteral("Speed3"),
+        QStringLiteral("Punch"),    QStringLiteral("DeadBand"),   QStringLiteral("Damping"),
+        QStringLiteral("Reverse"),  QStringLiteral("Protection"), QStringLiteral("PowerFree"),
+        QStringLiteral("Limit(L)"), QStringLiteral("Limit(R)"),   QStringLiteral("OffSet"),
+        QStringLiteral("SIO")};
+    ZVMList->setHeaderLabels(captions);
+    ZVMList->setRootIsDecorated(false);
+    ZVMList->setItemsExpandable(false);
+    ZVMList->setUniformRowHeights(true);
+    ZVMList->setAllColumnsShowFocus(true);
+    ZVMList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ZVMList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ZVMList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are dragged onto other rows; the drop copies a block and never
+    // moves a row.
+    ZVMList->setDragEnabled(true);
+    ZVMList->setAcceptDrops(true);
+    ZVMList->setDragDropMode(QAbstractItemView::DragDrop);
+    ZVMList->setDefaultDropAction(Qt::CopyAction);
+    ZVMList->setDropIndicatorShown(false);
+    QHeaderView* header = ZVMList->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    ZVMList->setColumnWidth(colNo, 30);
+    ZVMList->setColumnWidth(colName, 200);
+    for (int c = colServo; c < ColumnCount; ++c) {
+        const int text = ZVMList->fontMetrics().horizontalAdvance(captions[c]) + 16;
+        ZVMList->setColumnWidth(c, std::max(50, text));
+    }
+    for (int c = colServo; c <= colOffSet; ++c) ZVMList->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel7);
+    layout->addWidget(ZVMList);
+    // Wide enough for every column where the screen allows it.
+    int width = 2 * ZVMList->frameWidth() + ZVMList->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < ColumnCount; ++c) width += ZVMList->columnWidth(c);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) width = std::min(width, screen->availableGeometry().width() - 40);
+    resize(std::max(width, 600), 560);
+
+    connect(SioReadBtn, &QToolButton::clicked, this, plat::guard([this] { SioReadBtnClick(); }));
+    ZVMList->onDblClick = plat::guard([this] { ZVMListDblClick(); });
+    ZVMList->onDragOver = [this](QObject* source, int x, int y) {
+        bool accept = false;
+        plat::guarded([&] { accept = ZVMListDragOver(ZVMList, source, x, y); });
+        return accept;
+    };
+    ZVMList->onDragDrop = plat::guard([this](QObject* source, int x, int y) { ZVMListDragDrop(ZVMList, source, x, y); });
 }
 
 void TZVMDlg::Connect(TVelmora3& main)
 {
     BoardFlowHooks& flows = main.Flows->Hooks;
-    flows.ZvmReadChannelMasks.set(this, [] { return true; });
-    flows.ZvmFillList.set(this, [] {});
+    flows.ZvmReadChannelMasks.set(this, [this] { return ReadChannelMasks(); });
+    flows.ZvmFillList.set(this, [this] { FillList(); });
     flows.ZvmShowModal.set(this, [this] { plat::execModal(this); });
+}
+
+// ------------------------------------------------------------ channels
+
+bool TZVMDlg::hasZvm(int channel) const
+{
+    return channel >= 1 && channel <= ChannelCount && ZvmChannels[size_t(channel - 1)] == 1;
+}
+
+bool TZVMDlg::isSerial(int channel) const
+{
+    return channel >= 1 && channel <= ChannelCount && SerialChannels[size_t(channel - 1)] == 1;
+}
+
+int TZVMDlg::channelOf(const QTreeWidgetItem* row) const
+{
+    if (!row) return 0;
+    const int index = ZVMList->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(row));
+    return index >= 0 && index < ChannelCount ? index + 1 : 0;
+}
+
+int TZVMDlg::selectedChannel() const
+{
+    const QList<QTreeWidgetItem*> selected = ZVMList->selectedItems();
+    return selected.isEmpty() ? 0 : channelOf(selected.front());
+}
+
+bool TZVMDlg::ReadChannelMasks()
+{
+    QByteArray zvm, serial;
+    if (!cmd::ReadZvmChannelMask(zvm)) return false;
+    if (!cmd::ReadSerialServoMask(serial)) return false;
+    const auto zvmMask = cmd::TChannelMask::Decode(zvm);
+    const auto serialMask = cmd::TChannelMask::Decode(serial);
+    if (!zvmMask || !serialMask) return false;
+    for (int c = 0; c < ChannelCount; ++c) {
+        ZvmChannels[size_t(c)] = zvmMask->Bit(c) ? 1 : 0;
+        SerialChannels[size_t(c)] = serialMask->Bit(c) ? 1 : 0;
+    }
+    return true;
+}
+
+void TZVMDlg::showChannel(QTreeWidgetItem* row, int channel)
+{
+    row->setText(colNo, number(channel));
+    if (PrmDlg) {
+        row->setText(colName, PrmDlg->ChannelName(channel));
+        const QBrush fill(plat::colorFromTColor(PrmDlg->ChannelColor(channel), ZVMList->palette()));
+        const QBrush ink(plat::colorFromTColor(PrmDlg->ChannelFontColor(channel), ZVMList->palette()));
+        for (int c : {int(colNo), int(colName)}) {
+            row->setBackground(c, fill);
+            row->setForeground(c, ink);
+        }
+    } else {
+        row->setText(colName, QStringLiteral("CH%1").arg(channel));
+    }
+    row->setText(colServo, hasZvm(channel) ? (isSerial(channel) ? kSio : kPwm) : QString());
+    for (int c = colServo; c <= colOffSet; ++c) row->setTextAlignment(c, Qt::AlignCenter);
+}
+
+void TZVMDlg::FillList()
+{
+    ZVMList->clear();
+    for (int n = 1; n <= ChannelCount; ++n) showChannel(new QTreeWidgetItem(ZVMList), n);
+}
+
+// ------------------------------------------------------------ rows
+
+void TZVMDlg::showBlockRow(QTreeWidgetItem* row, const QByteArray& Block, bool serial)
+{
+    using namespace zvm;
+    if (const int channel = channelOf(row)) showChannel(row, channel);
+    row->setText(colServo, serial ? kSio : kPwm);
+    const int byteColumns[][2] = {
+        {colStretch1, StretchByte[0]}, {colSpeed1, SpeedByte[0]}, {colStretch2, StretchByte[1]},
+        {colSpeed2, SpeedByte[1]},     {colStretch3, StretchByte[2]}, {colSpeed3, SpeedByte[2]},
+        {colPunch, PunchByte},         {colDeadBand, DeadBandByte}, {colDamping, DampingByte},
+        {colProtection, ProtectionByte}};
+    for (const auto& [column, byte] : byteColumns) row->setText(column, number(byteAt(Block, byte)));
+    row->setText(colReverse, onOff(byteAt(Block, FlagsByte) & ReverseBit));
+}
+
+void TZVMDlg::ShowSerialRow(QTreeWidgetItem* Item, const QByteArray& Block)
+{
+    if (!Item) return;
+    using namespace zvm;
+    showBlockRow(Item, Block, true);
+    Item->setText(colPowerFree, number(byteAt(Block, PowerFreeByte)));
+    Item->setText(colLimitL, number(wordAt(Block, LimitLByte)));
+    Item->setText(colLimitR, number(wordAt(Block, LimitRByte)));
+    Item->setText(colOffSet, number(byteAt(Block, OffSetByte)));
+    Item->setText(colSio, onOff(byteAt(Block, FlagsByte) & DontPwmBit));
+}
+
+void TZVMDlg::ShowPwmRow(QTreeWidgetItem* Item, const QByteArray& Block)
+{
+    if (!Item) return;
+    using namespace zvm;
+    showBlockRow(Item, Block, false);
+    Item->setText(colPowerFree, number(byteAt(Block, PowerFreeByte) / 50));
+    // Integer division truncates toward zero, as the list shows the limits.
+    Item->setText(colLimitL, number((wordAt(Block, LimitLByte) - 1700) / 10));
+    Item->setText(colLimitR, number((1300 - wordAt(Block, LimitRByte)) / 10));
+    Item->setText(colOffSet, QString());
+    Item->setText(colSio, QString());
+}
+
+void TZVMDlg::showRow(int channel, bool serial, const QByteArray& Block)
+{
+    QTreeWidgetItem* row = ZVMList->topLevelItem(channel - 1);
+    if (serial)
+        ShowSerialRow(row, Block);
+    else
+        ShowPwmRow(row, Block);
+}
+
+// ------------------------------------------------------------ board traffic
+
+bool TZVMDlg::CheckZvmMode()
+{
+    uint16_t word = 0;
+    if (!cmd::ReadSystemWord(false, word)) return false;
+    if (word & cmd::swZvmMode) return true;
+    MsgBox(mkWarning, mbsOk, 0, 0, ZvmModeWarning);
+    return false;
+}
+
+void TZVMDlg::BeginBusy() { setEnabled(false); }
+
+void TZVMDlg::EndBusy() { setEnabled(true); }
+
+bool TZVMDlg::readServo(int channel, bool serial, QByteArray& Block) const
+{
+    Block = QByteArray(1, char(channel - 1));
+    return serial ? cmd::ReadZvmSioParams(Block) : cmd::ReadZvmPwmParams(Block);
+}
+
+bool TZVMDlg::writeServo(int channel, bool serial, const QByteArray& Block) const
+{
+    QByteArray data = Block.left(serial ? zvm::SioBlockLen : zvm::PwmBlockLen);
+    data.prepend(char(channel - 1));
+    return serial ? cmd::WriteZvmSioParams(data) : cmd::WriteZvmPwmParams(data);
+}
+
+void TZVMDlg::SioReadBtnClick()
+{
+    if (!CheckZvmMode()) return;
+    Busy busy(*this);
+    ZVMList->clear();
+    for (int n = 1; n <= ChannelCount; ++n) {
+        auto* row = new QTreeWidgetItem(ZVMList);
+        showChannel(row, n);
+        if (!hasZvm(n)) continue;
+        const bool serial = isSerial(n);
+        QByteArray block;
+        if (readServo(n, serial, block)) showRow(n, serial, block);
+    }
+}
+
+void TZVMDlg::ZVMListDblClick()
+{
+    if (!CheckZvmMode()) return;
+    const int channel = selectedChannel();
+    TZVMPrm* editor = ZVMPrm;
+    if (!hasZvm(channel) || !editor) return;
+    Busy busy(*this);
+    const bool serial = isSerial(channel);
+    QByteArray block;
+    if (!readServo(channel, serial, block)) return;
+    const QTreeWidgetItem* row = ZVMList->topLevelItem(channel - 1);
+    editor->setWindowTitle(row->text(colNo) + QLatin1Char(':') + row->text(colName));
+    editor->LoadBlock(serial, block);
+    plat::execModal(editor);
+    // However the editor was closed: its controls over the block as read,
+    // so the bytes it does not show go back unchanged.
+    if (serial)
+        editor->ControlsToSerialBlock(block);
+    else
+        editor->ControlsToPwmBlock(block);
+    showRow(channel, serial, block);
+    writeServo(channel, serial, block);
+}
+
+bool TZVMDlg::ZVMListDragOver(QObject*, QObject* Source, int X, int Y) const
+{
+    if (Source != ZVMList) return false;
+    const int from = selectedChannel();
+    const int to = channelOf(ZVMList->itemAt(X, Y));
+    return hasZvm(from) && hasZvm(to) && isSerial(from) == isSerial(to);
+}
+
+void TZVMDlg::ZVMListDragDrop(QObject* Sender, QObject* Source, int X, int Y)
+{
+    Busy busy(*this);
+    if (Sender != ZVMList || Source != ZVMList) return;
+    const int to = channelOf(ZVMList->itemAt(X, Y));
+    if (!to) return;
+    // The drag-over that accepted this drop may be stale: the drop point or
+    // the selection can differ from the last point it was asked about, and
+    // a block read with the other kind's command must never be written.
+    if (!ZVMListDragOver(Sender, Source, X, Y)) return;
+    const int from = selectedChannel();
+    const bool serial = isSerial(to);
+    QByteArray block;
+    if (!readServo(from, serial, block)) return;
+    block.truncate(serial ? zvm::SioBlockLen : zvm::PwmBlockLen);
+    showRow(to, serial, block);
+    writeServo(to, serial, block);
 }

@@ -14,8 +14,8 @@ namespace {
 // Places inside a row: caption at the left, then the edit and the bar, or
 // the list.
 constexpr int CaptionLeft = 4, CaptionWidth = 88;
-constexpr int EditLeft = 94, EditWidth = 38;
-constexpr int BarLeft = 136, BarWidth = 114, BarHeight = 18;
+constexpr int EditLeft = 94, EditWidth = 48;  // room for "11500"
+constexpr int BarLeft = 146, BarWidth = 104, BarHeight = 18;
 constexpr int ListLeft = 94, ListWidth = 156, ControlHeight = 20;
 // The stretch and speed lists of the PWM layout: a header row, then the rows
 // SET1..SET3.

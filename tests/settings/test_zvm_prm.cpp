@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -174,6 +176,22 @@ QByteArray blockWithLimits(int len, int left, int right)
     setWord(b, zvm::LimitLByte, left);
     setWord(b, zvm::LimitRByte, right);
     return b;
+}
+
+// The widest value, a serial limit of five digits, is read whole.
+TEST_F(ZvmPrmTexts, LimitEditsShowFiveDigitsWhole)
+{
+    form.LoadBlock(true, blockWithLimits(zvm::SioBlockLen, 11500, 6000));
+    form.show();
+    for (QLineEdit* e : {form.Edit7, form.Edit8}) {
+        // The text area inside the frame, less the edit's own 2-pixel margins.
+        QStyleOptionFrame frame;
+        frame.initFrom(e);
+        frame.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, e);
+        const QRect room =
+            e->style()->subElementRect(QStyle::SE_LineEditContents, &frame, e).marginsRemoved(e->textMargins());
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()) + 4, room.width()) << e->text().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
