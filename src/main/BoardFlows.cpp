@@ -73,10 +73,16 @@ TBoardFlows::TBoardFlows(TChartDocument& doc, TCompiler& compiler)
 {
 }
 
-void TBoardFlows::runFlow(const std::function<void()>& flow)
+void TBoardFlows::runFlow(const std::function<void()>& flow, bool settingsDialog)
 {
     if (busy_) return;
     const FlowScope scope(busy_, Hooks.BusyChanged);
+    // Ends before the scope above tells the end of the flow.
+    struct SettingsScope {
+        bool& flag;
+        ~SettingsScope() { flag = false; }
+    } settings{settingsDialog_};
+    settingsDialog_ = settingsDialog;
     boardFailed_ = false;
     slot::guarded(flow);
     // A flow that ended on a failed board command says so, also where the
@@ -121,10 +127,10 @@ void TBoardFlows::MotRunBtnClick() { runFlow([this] { playFlow(); }); }
 void TBoardFlows::MotStpBtnClick() { runFlow([this] { stopFlow(); }); }
 void TBoardFlows::SpeedButton1Click() { runFlow([this] { pauseFlow(); }); }
 void TBoardFlows::HomeBtnClick() { runFlow([this] { trimFlow(); }); }
-void TBoardFlows::OptionBtnClick() { runFlow([this] { optionsFlow(); }); }
-void TBoardFlows::AdBtnClick() { runFlow([this] { analogFlow(); }); }
-void TBoardFlows::ZVMBtnClick() { runFlow([this] { serialServoFlow(); }); }
-void TBoardFlows::OptionMenu3Click() { runFlow([this] { transmitterFlow(); }); }
+void TBoardFlows::OptionBtnClick() { runFlow([this] { optionsFlow(); }, true); }
+void TBoardFlows::AdBtnClick() { runFlow([this] { analogFlow(); }, true); }
+void TBoardFlows::ZVMBtnClick() { runFlow([this] { serialServoFlow(); }, true); }
+void TBoardFlows::OptionMenu3Click() { runFlow([this] { transmitterFlow(); }, true); }
 void TBoardFlows::CompileBtnClick() { runFlow([this] { compileFlow(); }); }
 
 void TBoardFlows::HomePosBtnClick(QObject* sender)

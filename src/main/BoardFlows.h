@@ -121,6 +121,10 @@ public:
 
     // True while a flow runs.
     bool FlowBusy() const { return busy_; }
+    // True while the flow of a board settings dialog (options, analog,
+    // serial-servo, transmitter) runs: its dialog is open or its chain of
+    // board commands runs. Told false before BusyChanged(false).
+    bool SettingsDialogBusy() const { return settingsDialog_; }
 
     // Read a slot into the editor; write the chart into a slot; erase a slot
     // (also the slot table's erase button); play a slot; stop playback;
@@ -149,7 +153,7 @@ public:
 
 private:
     // Runs one flow unless another one runs; no exception leaves it.
-    void runFlow(const std::function<void()>& flow);
+    void runFlow(const std::function<void()>& flow, bool settingsDialog = false);
     // A board command's result, remembered when it failed: the flow then
     // ends with "通信失敗".
     bool board(bool ok);
@@ -179,6 +183,7 @@ private:
     TChartDocument& Doc;
     TCompiler& Comp;
     bool busy_ = false;
+    bool settingsDialog_ = false;
     // A board command of the running flow failed.
     bool boardFailed_ = false;
 };

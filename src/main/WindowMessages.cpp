@@ -187,7 +187,7 @@ void WindowMessageServer::drain()
 {
     // One record at a time: a record that comes while the handler runs (its
     // board command pumps the event loop) waits for the loop below.
-    if (handling_) return;
+    if (handling_ || (hold_ && hold_())) return;
     handling_ = true;
     bool any = true;
     while (any) {

@@ -90,7 +90,8 @@ private:
 // 12-byte records from each client (a partial record waits for its rest)
 // and hands them to the handler one at a time, on the user-interface
 // thread. A record that arrives while another is being handled (the board
-// command pumps the event loop) waits until that one is done.
+// command pumps the event loop) waits until that one is done, and so does
+// one that arrives while the owner holds the records (setHold).
 class WindowMessageServer : public QObject {
     Q_OBJECT
 public:
@@ -105,6 +106,11 @@ public:
     void stop();
     bool listening() const;
     QString path() const { return path_; }
+
+    // While hold() gives true, records wait in their sockets; resume()
+    // handles what came meanwhile, once the hold has ended.
+    void setHold(std::function<bool()> hold) { hold_ = std::move(hold); }
+    void resume() { drain(); }
 
     // At most this many clients at a time; more are turned away.
     static constexpr int MaxClients = 16;
@@ -122,6 +128,7 @@ private:
     std::optional<WindowMessageRecord> takeRecord(Client& c);
 
     Handler handler_;
+    std::function<bool()> hold_;
     QLocalServer* server_ = nullptr;
     QString path_;
     QList<Client> clients_;

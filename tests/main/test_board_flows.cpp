@@ -473,6 +473,30 @@ TEST_F(BoardFlowsTest, TransmitterFailureReportsCommunicationFailure)
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0004, 0);
 }
 
+// The settings dialogs' flows say so while their dialog is open, and no
+// longer once the flow tells its end; the other flows do not.
+TEST_F(BoardFlowsTest, SettingsDialogFlowsAreMarkedWhileTheyRun)
+{
+    QList<bool> inside;
+    QList<bool> atEnd;
+    flows.Hooks.BusyChanged = [&](bool running) {
+        if (!running) atEnd << flows.SettingsDialogBusy();
+    };
+    flows.Hooks.AdLoadFromBoard = [] { return true; };
+    flows.Hooks.AdStoreToBoard = [] { return true; };
+    flows.Hooks.AdShowModal = [&] { inside << flows.SettingsDialogBusy(); };
+    flows.Hooks.PropoLoadFromBoard = [] { return true; };
+    flows.Hooks.PropoStoreToBoard = [] { return true; };
+    flows.Hooks.PropoShowModal = [&] { inside << flows.SettingsDialogBusy(); };
+    flows.Hooks.HomeShowModal = [&] { inside << flows.SettingsDialogBusy(); };
+    flows.AdBtnClick();
+    flows.OptionMenu3Click();
+    flows.HomeBtnClick();
+    EXPECT_EQ(inside, (QList<bool>{true, true, false}));
+    EXPECT_EQ(atEnd, (QList<bool>{false, false, false}));
+    EXPECT_FALSE(flows.SettingsDialogBusy());
+}
+
 TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowAndSaysSo)
 {
     cmd::RetryCount = 1;
