@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using boardsim::BoardSim;
@@ -54,6 +56,14 @@ protected:
     {
         QKeyEvent e(type, k, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
+    }
+    // The board sends the packets of the streams switched on (true) or none.
+    void streams(bool on)
+    {
+        boardsim::Options o = sim().options();
+        o.streams = on;
+        sim().setOptions(o);
+        ASSERT_TRUE(sim().sync());
     }
     bool streamOn() { return (sim().systemWord(Copy::Working) & cmd::swPropoStream) != 0; }
 
@@ -117,11 +127,16 @@ TEST_F(TransmitterDialog, AFailedAutoWriteReadsNothing)
 TEST_F(TransmitterDialog, TheFlowShowsThePacketsAndStoresOnClose)
 {
     sim().setRecord(Record::PropoReference, {9, 9, 9, 9}, Copy::Working);
+    // The packets flow while the dialog is open: one that came just before an
+    // exchange of the flow could be taken as part of its answer.
+    streams(false);
     size_t requestsWhileOpen = 0;
     flows.Hooks.PropoShowModal = [&] {
         const size_t before = sim().requests().size();
+        streams(true);
         EXPECT_TRUE(board.pumpUntil([&] { return dlg.PAdc[3]->text() == QStringLiteral("80"); }));
         EXPECT_TRUE(board.pumpUntil([&] { return sim().count(boardsim::LogKind::Packet) >= 3; }));
+        streams(false);
         requestsWhileOpen = sim().requests().size() - before;
     };
     flows.OptionMenu3Click();
@@ -133,6 +148,34 @@ TEST_F(TransmitterDialog, TheFlowShowsThePacketsAndStoresOnClose)
     EXPECT_EQ(sim().record(Record::PropoReference, Copy::Stored), (Bytes{10, 20, 200, 127}));
     EXPECT_FALSE(streamOn());
     EXPECT_FALSE(statuses.contains(flowtext::CommFailed)) << statuses.join(' ').toStdString();
+}
+
+// A status packet that comes inside the reference read makes its check byte
+// wrong: that load fails and the stream goes off again; the exchanges after
+// it, and the next opening, work.
+TEST_F(TransmitterDialog, APacketInsideAReplyFailsThatReadOnly)
+{
+    boardsim::Options o = sim().options();
+    o.packetsInReplies = 1;
+    o.streams = false;  // no packet between the exchanges
+    sim().setOptions(o);
+    bool shown = false;
+    flows.Hooks.PropoShowModal = [&] { shown = true; };
+    flows.OptionMenu3Click();
+    const auto packets = sim().entries(boardsim::LogKind::Packet);
+    EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const auto& e) { return e.text == "inside a reply"; }), 1)
+        << sim().dump();
+    EXPECT_FALSE(shown);
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.last(), flowtext::CommFailed);
+    EXPECT_FALSE(streamOn());
+
+    statuses.clear();
+    flows.OptionMenu3Click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dlg.Reference, (std::array<uint8_t, 4>{10, 20, 200, 127}));
+    EXPECT_FALSE(statuses.contains(flowtext::CommFailed)) << statuses.join(' ').toStdString();
+    EXPECT_FALSE(streamOn());
 }
 
 struct FailureRow {
@@ -148,10 +191,8 @@ class TransmitterFlowFailure : public TransmitterDialog, public ::testing::WithP
 protected:
     void SetUp() override
     {
-        boardsim::Options quiet = sim().options();
-        quiet.streams = false;
-        sim().setOptions(quiet);
         TransmitterDialog::SetUp();
+        streams(false);
     }
 };
 

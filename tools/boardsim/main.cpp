@@ -28,6 +28,8 @@ void usage(const char* prog)
               << "                     opcode in hex or 'any'; count a number or 'forever';\n"
               << "                     arg: bytes cut (short), delay ms (split, late), reply byte (refuse),\n"
               << "                     stray byte in hex (stray). Example: --fault short:F5:2:1\n"
+              << "  --packets-in-replies N  the first N replies while a stream runs carry a status\n"
+              << "                     packet after their first byte\n"
               << "  --quiet            do not print the exchange\n"
               << "  --help             this text\n";
 }
@@ -62,6 +64,7 @@ int main(int argc, char** argv)
         if (a == "--pace") opt.pace = true;
         else if (a == "--period") value(opt.streamPeriodMs);
         else if (a == "--playback") value(opt.playbackMs);
+        else if (a == "--packets-in-replies") value(opt.packetsInReplies);
         else if (a == "--quiet") quiet = true;
         else if (a == "--fault" && i + 1 < argc) {
             std::string error;
