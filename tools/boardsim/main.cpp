@@ -3,7 +3,9 @@
 // until SIGINT or SIGTERM.
 #include "boardsim/BoardSim.h"
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -30,6 +32,8 @@ void usage(const char* prog)
               << "                     stray byte in hex (stray). Example: --fault short:F5:2:1\n"
               << "  --packets-in-replies N  the first N replies while a stream runs carry a status\n"
               << "                     packet after their first byte\n"
+              << "  --propo B:P1:P2:P3:P4  the receiver's button word and transmitter inputs PA1..PA4\n"
+              << "                     the board measures (default all 0)\n"
               << "  --quiet            do not print the exchange\n"
               << "  --help             this text\n";
 }
@@ -52,6 +56,7 @@ int main(int argc, char** argv)
     boardsim::Options opt;
     std::vector<boardsim::Fault> faults;
     bool quiet = false;
+    std::optional<boardsim::Inputs> inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int& out) {
@@ -66,6 +71,19 @@ int main(int argc, char** argv)
         else if (a == "--playback") value(opt.playbackMs);
         else if (a == "--packets-in-replies") value(opt.packetsInReplies);
         else if (a == "--quiet") quiet = true;
+        else if (a == "--propo" && i + 1 < argc) {
+            boardsim::Inputs in;
+            int v[5] = {};
+            if (std::sscanf(argv[++i], "%d:%d:%d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5 ||
+                std::any_of(v, v + 5, [](int x) { return x < 0; }) || v[0] > 0xFFFF ||
+                std::any_of(v + 1, v + 5, [](int x) { return x > 0xFF; })) {
+                std::cerr << "boardsim: --propo needs B:P1:P2:P3:P4 (B 0..65535, P 0..255)\n";
+                return 2;
+            }
+            in.buttons = static_cast<std::uint16_t>(v[0]);
+            for (int k = 0; k < 4; ++k) in.propo[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v[k + 1]);
+            inputs = in;
+        }
         else if (a == "--fault" && i + 1 < argc) {
             std::string error;
             auto f = boardsim::parseFault(argv[++i], &error);
@@ -86,6 +104,12 @@ int main(int argc, char** argv)
 
     boardsim::BoardSim sim(opt);
     for (const auto& f : faults) sim.addFault(f);
+    if (inputs) {
+        boardsim::Inputs in = sim.inputs();
+        in.buttons = inputs->buttons;
+        in.propo = inputs->propo;
+        sim.setInputs(in);
+    }
     if (!quiet)
         sim.setLogListener([](const boardsim::LogEntry& e) {
             if (e.kind == boardsim::LogKind::Packet) return; // streams would flood the terminal
