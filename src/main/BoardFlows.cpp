@@ -66,6 +66,18 @@ private:
     int count_ = 0;
 };
 
+// Holds the messages from other programs for a scope.
+class MessagesHeld {
+public:
+    explicit MessagesHeld(const plat::Hook<void(bool)>& hook) : hook_(hook) { hook_(true); }
+    ~MessagesHeld() { hook_(false); }
+    MessagesHeld(const MessagesHeld&) = delete;
+    MessagesHeld& operator=(const MessagesHeld&) = delete;
+
+private:
+    const plat::Hook<void(bool)>& hook_;
+};
+
 } // namespace
 
 TBoardFlows::TBoardFlows(TChartDocument& doc, TCompiler& compiler)
@@ -73,16 +85,10 @@ TBoardFlows::TBoardFlows(TChartDocument& doc, TCompiler& compiler)
 {
 }
 
-void TBoardFlows::runFlow(const std::function<void()>& flow, bool settingsDialog)
+void TBoardFlows::runFlow(const std::function<void()>& flow)
 {
     if (busy_) return;
     const FlowScope scope(busy_, Hooks.BusyChanged);
-    // Ends before the scope above tells the end of the flow.
-    struct SettingsScope {
-        bool& flag;
-        ~SettingsScope() { flag = false; }
-    } settings{settingsDialog_};
-    settingsDialog_ = settingsDialog;
     boardFailed_ = false;
     slot::guarded(flow);
     // A flow that ended on a failed board command says so, also where the
@@ -127,10 +133,10 @@ void TBoardFlows::MotRunBtnClick() { runFlow([this] { playFlow(); }); }
 void TBoardFlows::MotStpBtnClick() { runFlow([this] { stopFlow(); }); }
 void TBoardFlows::SpeedButton1Click() { runFlow([this] { pauseFlow(); }); }
 void TBoardFlows::HomeBtnClick() { runFlow([this] { trimFlow(); }); }
-void TBoardFlows::OptionBtnClick() { runFlow([this] { optionsFlow(); }, true); }
-void TBoardFlows::AdBtnClick() { runFlow([this] { analogFlow(); }, true); }
-void TBoardFlows::ZVMBtnClick() { runFlow([this] { serialServoFlow(); }, true); }
-void TBoardFlows::OptionMenu3Click() { runFlow([this] { transmitterFlow(); }, true); }
+void TBoardFlows::OptionBtnClick() { runFlow([this] { optionsFlow(); }); }
+void TBoardFlows::AdBtnClick() { runFlow([this] { analogFlow(); }); }
+void TBoardFlows::ZVMBtnClick() { runFlow([this] { serialServoFlow(); }); }
+void TBoardFlows::OptionMenu3Click() { runFlow([this] { transmitterFlow(); }); }
 void TBoardFlows::CompileBtnClick() { runFlow([this] { compileFlow(); }); }
 
 void TBoardFlows::HomePosBtnClick(QObject* sender)
@@ -277,6 +283,7 @@ void TBoardFlows::trimFlow()
 
 void TBoardFlows::optionsFlow()
 {
+    const MessagesHeld held(Hooks.HoldWindowMessages);
     if (!board(cmd::SetSleep(kSleep))) return;
     if (!boardStep(Hooks.OptLoadFromBoard, "OptLoadFromBoard")) return;
     if (!board(cmd::SetSleep(kWake))) return;
@@ -285,6 +292,7 @@ void TBoardFlows::optionsFlow()
 
 void TBoardFlows::analogFlow()
 {
+    const MessagesHeld held(Hooks.HoldWindowMessages);
     if (!boardStep(Hooks.AdLoadFromBoard, "AdLoadFromBoard")) return;
     cmd::hooks().clearRecvBuffer();
     // The dialog opens and the store runs whatever the switches give.
@@ -305,6 +313,7 @@ void TBoardFlows::serialServoFlow()
 
 void TBoardFlows::transmitterFlow()
 {
+    const MessagesHeld held(Hooks.HoldWindowMessages);
     if (!board(cmd::SetPropoStream(1))) return;
     // Once on, the stream is switched off again however the flow ends, or
     // its packets would keep coming into later replies. After a failed load

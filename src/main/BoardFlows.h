@@ -107,6 +107,12 @@ struct BoardFlowHooks {
     // Told true when a flow begins and false when it has ended (the main
     // window keeps its closing waiting meanwhile).
     plat::Hook<void(bool running)> BusyChanged;
+
+    // Told true before a settings dialog's chain (load, dialog, store)
+    // begins and false when it has ended: messages from other programs
+    // wait meanwhile (the main window holds its message server), so none of
+    // them plays a motion or changes the port between the dialog's writes.
+    plat::Hook<void(bool held)> HoldWindowMessages;
 };
 
 class TBoardFlows {
@@ -121,10 +127,6 @@ public:
 
     // True while a flow runs.
     bool FlowBusy() const { return busy_; }
-    // True while the flow of a board settings dialog (options, analog,
-    // serial-servo, transmitter) runs: its dialog is open or its chain of
-    // board commands runs. Told false before BusyChanged(false).
-    bool SettingsDialogBusy() const { return settingsDialog_; }
 
     // Read a slot into the editor; write the chart into a slot; erase a slot
     // (also the slot table's erase button); play a slot; stop playback;
@@ -153,7 +155,7 @@ public:
 
 private:
     // Runs one flow unless another one runs; no exception leaves it.
-    void runFlow(const std::function<void()>& flow, bool settingsDialog = false);
+    void runFlow(const std::function<void()>& flow);
     // A board command's result, remembered when it failed: the flow then
     // ends with "通信失敗".
     bool board(bool ok);
@@ -183,7 +185,6 @@ private:
     TChartDocument& Doc;
     TCompiler& Comp;
     bool busy_ = false;
-    bool settingsDialog_ = false;
     // A board command of the running flow failed.
     bool boardFailed_ = false;
 };

@@ -487,11 +487,12 @@ void TVelmora3::connectFlows()
     Flows = std::make_unique<TBoardFlows>(Chart, Compiler);
     Flows->Scenario.TextWidth = [this](const QString& text) { return fontMetrics().horizontalAdvance(text); };
     Flows->Hooks.BusyChanged = [this](bool running) {
-        if (running) return;
-        closeIfPending();
-        // Records held while a settings dialog was open come now.
-        if (MessageServer)
-            QMetaObject::invokeMethod(MessageServer, [s = MessageServer] { s->resume(); }, Qt::QueuedConnection);
+        if (!running) closeIfPending();
+    };
+    Flows->Hooks.HoldWindowMessages = [this](bool held) {
+        if (!MessageServer) return;
+        if (held) MessageServer->hold();
+        else MessageServer->release();
     };
     TBoardFlows* f = Flows.get();
     const std::pair<QToolButton*, void (TBoardFlows::*)()> buttons[] = {
@@ -593,9 +594,6 @@ void TVelmora3::startMessageServer()
     MessageServer = new wm::WindowMessageServer(
         [ctx](uint32_t msg, int32_t wparam, int32_t lparam) { wm::dispatchWindowMessage(*ctx, msg, wparam, lparam); },
         this);
-    // Records that come while a board settings dialog is open or its writes
-    // run wait until its flow has ended.
-    MessageServer->setHold([this] { return Flows && Flows->SettingsDialogBusy(); });
     // Without the socket the program still works; only other programs
     // cannot reach it.
     MessageServer->start();

@@ -90,8 +90,7 @@ private:
 // 12-byte records from each client (a partial record waits for its rest)
 // and hands them to the handler one at a time, on the user-interface
 // thread. A record that arrives while another is being handled (the board
-// command pumps the event loop) waits until that one is done, and so does
-// one that arrives while the owner holds the records (setHold).
+// command pumps the event loop) waits until that one is done.
 class WindowMessageServer : public QObject {
     Q_OBJECT
 public:
@@ -107,10 +106,11 @@ public:
     bool listening() const;
     QString path() const { return path_; }
 
-    // While hold() gives true, records wait in their sockets; resume()
-    // handles what came meanwhile, once the hold has ended.
-    void setHold(std::function<bool()> hold) { hold_ = std::move(hold); }
-    void resume() { drain(); }
+    // While held (holds nest), records wait in their sockets; when the last
+    // hold ends they are handled, from the event loop.
+    void hold();
+    void release();
+    bool held() const { return held_ > 0; }
 
     // At most this many clients at a time; more are turned away.
     static constexpr int MaxClients = 16;
@@ -128,11 +128,11 @@ private:
     std::optional<WindowMessageRecord> takeRecord(Client& c);
 
     Handler handler_;
-    std::function<bool()> hold_;
     QLocalServer* server_ = nullptr;
     QString path_;
     QList<Client> clients_;
     bool handling_ = false;
+    int held_ = 0;
 };
 
 // Sends one record to the running instance: 0 sent, 1 no instance.

@@ -473,28 +473,22 @@ TEST_F(BoardFlowsTest, TransmitterFailureReportsCommunicationFailure)
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0004, 0);
 }
 
-// The settings dialogs' flows say so while their dialog is open, and no
-// longer once the flow tells its end; the other flows do not.
-TEST_F(BoardFlowsTest, SettingsDialogFlowsAreMarkedWhileTheyRun)
+// The options and transmitter flows hold the messages from other programs
+// while their dialog is open and release them once their chain has ended.
+TEST_F(BoardFlowsTest, OptionsAndTransmitterFlowsHoldTheMessages)
 {
+    QList<bool> holds;
     QList<bool> inside;
-    QList<bool> atEnd;
-    flows.Hooks.BusyChanged = [&](bool running) {
-        if (!running) atEnd << flows.SettingsDialogBusy();
-    };
-    flows.Hooks.AdLoadFromBoard = [] { return true; };
-    flows.Hooks.AdStoreToBoard = [] { return true; };
-    flows.Hooks.AdShowModal = [&] { inside << flows.SettingsDialogBusy(); };
+    flows.Hooks.HoldWindowMessages = [&](bool held) { holds << held; };
+    flows.Hooks.OptLoadFromBoard = [] { return true; };
+    flows.Hooks.OptShowModal = [&] { inside << (holds == QList<bool>{true}); };
     flows.Hooks.PropoLoadFromBoard = [] { return true; };
     flows.Hooks.PropoStoreToBoard = [] { return true; };
-    flows.Hooks.PropoShowModal = [&] { inside << flows.SettingsDialogBusy(); };
-    flows.Hooks.HomeShowModal = [&] { inside << flows.SettingsDialogBusy(); };
-    flows.AdBtnClick();
+    flows.Hooks.PropoShowModal = [&] { inside << (holds == QList<bool>{true, false, true}); };
+    flows.OptionBtnClick();
     flows.OptionMenu3Click();
-    flows.HomeBtnClick();
-    EXPECT_EQ(inside, (QList<bool>{true, true, false}));
-    EXPECT_EQ(atEnd, (QList<bool>{false, false, false}));
-    EXPECT_FALSE(flows.SettingsDialogBusy());
+    EXPECT_EQ(inside, (QList<bool>{true, true}));
+    EXPECT_EQ(holds, (QList<bool>{true, false, true, false}));
 }
 
 TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowAndSaysSo)

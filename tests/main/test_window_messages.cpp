@@ -184,31 +184,6 @@ TEST_F(MessageServer, SocketTakesWholeRecordsOnly)
     EXPECT_EQ(postWindowMessage(WM_APP, 0, 1), 1);
 }
 
-// Records that come while the owner holds them wait in their socket and are
-// handled, in order, when it resumes.
-TEST_F(MessageServer, HeldRecordsComeOnResume)
-{
-    bool hold = true;
-    int asked = 0;
-    server.setHold([&] {
-        ++asked;
-        return hold;
-    });
-    ASSERT_TRUE(server.start());
-    auto client = connectedClient(server.path());
-    ASSERT_TRUE(pumpUntil([&] { return asked >= 1; }));  // the client taken
-    send(*client, encodeRecord(WM_APP, 0, 7) + encodeRecord(WM_APP_SELECT_PORT, 0, 3));
-    ASSERT_TRUE(pumpUntil([&] { return asked >= 2; }));  // its bytes came
-    EXPECT_TRUE(r.played.isEmpty());
-    EXPECT_TRUE(r.ports.isEmpty());
-    server.resume();  // still held
-    EXPECT_TRUE(r.played.isEmpty());
-    hold = false;
-    server.resume();
-    EXPECT_EQ(r.played, QList<int>{7});
-    EXPECT_EQ(r.ports, QList<int>{3});
-}
-
 TEST(WindowMessages, ServerRefusesEmptyPathAndLiveInstance)
 {
     TempHome home;

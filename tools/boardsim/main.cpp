@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -30,10 +29,11 @@ void usage(const char* prog)
               << "                     opcode in hex or 'any'; count a number or 'forever';\n"
               << "                     arg: bytes cut (short), delay ms (split, late), reply byte (refuse),\n"
               << "                     stray byte in hex (stray). Example: --fault short:F5:2:1\n"
-              << "  --packets-in-replies N  the first N replies while a stream runs carry a status\n"
-              << "                     packet after their first byte\n"
+              << "  --ad A1,A2,A3      the raw readings of the analog inputs (0..16383, default 0)\n"
               << "  --propo B:P1:P2:P3:P4  the receiver's button word and transmitter inputs PA1..PA4\n"
               << "                     the board measures (default all 0)\n"
+              << "  --packets-in-replies N  the first N replies while a stream runs carry a status\n"
+              << "                     packet after their first byte\n"
               << "  --quiet            do not print the exchange\n"
               << "  --help             this text\n";
 }
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     boardsim::Options opt;
     std::vector<boardsim::Fault> faults;
     bool quiet = false;
-    std::optional<boardsim::Inputs> inputs;
+    boardsim::Inputs inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int& out) {
@@ -72,7 +72,6 @@ int main(int argc, char** argv)
         else if (a == "--packets-in-replies") value(opt.packetsInReplies);
         else if (a == "--quiet") quiet = true;
         else if (a == "--propo" && i + 1 < argc) {
-            boardsim::Inputs in;
             int v[5] = {};
             if (std::sscanf(argv[++i], "%d:%d:%d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5 ||
                 std::any_of(v, v + 5, [](int x) { return x < 0; }) || v[0] > 0xFFFF ||
@@ -80,9 +79,23 @@ int main(int argc, char** argv)
                 std::cerr << "boardsim: --propo needs B:P1:P2:P3:P4 (B 0..65535, P 0..255)\n";
                 return 2;
             }
-            in.buttons = static_cast<std::uint16_t>(v[0]);
-            for (int k = 0; k < 4; ++k) in.propo[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v[k + 1]);
-            inputs = in;
+            inputs.buttons = static_cast<std::uint16_t>(v[0]);
+            for (int k = 0; k < 4; ++k) inputs.propo[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v[k + 1]);
+        }
+        else if (a == "--ad" && i + 1 < argc) {
+            int ad[3] = {0, 0, 0};
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%d,%d,%d%c", &ad[0], &ad[1], &ad[2], &tail) != 3) {
+                std::cerr << "boardsim: --ad needs three numbers, as 100,200,300\n";
+                return 2;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (ad[k] < 0 || ad[k] > 16383) {
+                    std::cerr << "boardsim: --ad readings are 0..16383\n";
+                    return 2;
+                }
+                inputs.ad[size_t(k)] = static_cast<std::uint16_t>(ad[k]);
+            }
         }
         else if (a == "--fault" && i + 1 < argc) {
             std::string error;
@@ -103,13 +116,8 @@ int main(int argc, char** argv)
     }
 
     boardsim::BoardSim sim(opt);
+    sim.setInputs(inputs);
     for (const auto& f : faults) sim.addFault(f);
-    if (inputs) {
-        boardsim::Inputs in = sim.inputs();
-        in.buttons = inputs->buttons;
-        in.propo = inputs->propo;
-        sim.setInputs(in);
-    }
     if (!quiet)
         sim.setLogListener([](const boardsim::LogEntry& e) {
             if (e.kind == boardsim::LogKind::Packet) return; // streams would flood the terminal
