@@ -283,6 +283,7 @@ void TBoardFlows::trimFlow()
 
 void TBoardFlows::optionsFlow()
 {
+    const MessagesHeld held(Hooks.HoldWindowMessages);
     if (!board(cmd::SetSleep(kSleep))) return;
     if (!boardStep(Hooks.OptLoadFromBoard, "OptLoadFromBoard")) return;
     if (!board(cmd::SetSleep(kWake))) return;
@@ -312,10 +313,21 @@ void TBoardFlows::serialServoFlow()
 
 void TBoardFlows::transmitterFlow()
 {
-    // After a failed load or store the stream stays on.
-    if (!board(cmd::SetPropoStream(1)) || !boardStep(Hooks.PropoLoadFromBoard, "PropoLoadFromBoard")) return;
+    const MessagesHeld held(Hooks.HoldWindowMessages);
+    if (!board(cmd::SetPropoStream(1))) return;
+    // Once on, the stream is switched off again however the flow ends, or
+    // its packets would keep coming into later replies. After a failed load
+    // or store the flow has failed already: that switch is tried once and
+    // its result not counted.
+    if (!boardStep(Hooks.PropoLoadFromBoard, "PropoLoadFromBoard")) {
+        cmd::SetPropoStream(0);
+        return;
+    }
     Hooks.PropoShowValues();
     Hooks.PropoShowModal();
-    if (!boardStep(Hooks.PropoStoreToBoard, "PropoStoreToBoard")) return;
+    if (!boardStep(Hooks.PropoStoreToBoard, "PropoStoreToBoard")) {
+        cmd::SetPropoStream(0);
+        return;
+    }
     board(cmd::SetPropoStream(0));
 }

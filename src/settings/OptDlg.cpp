@@ -1,17 +1,358 @@
 #include "OptDlg.h"
 
+#include "chart/TableDlg.h"
+#include "editors/PrmDlg.h"
 #include "main/BoardFlows.h"
 #include "main/MainWindow.h"
+#include "platform/Colors.h"
 #include "platform/DialogSeam.h"
+#include "platform/Guard.h"
+#include "platform/Numbers.h"
+#include "protocol/BoardRecords.h"
+#include "protocol/Cmd.h"
+#include "protocol/SettingsCommands.h"
+#include "protocol/SystemWord.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The option bits this dialog takes from its controls at every write; the
+// analog stream bit and bit 0x0010 are always written as 0.
+constexpr uint16_t kOptionBits = cmd::swPropoPlay | cmd::swStartSwitchMotion | cmd::swPowerOnMotion |
+                                 cmd::swLowVoltageMotion | cmd::swPlayEndReport | cmd::swAdStream |
+                                 cmd::swPropoControl | cmd::swBit10 | cmd::swOutputCycle;
+constexpr int kCycleShift = 5;
+
+// The board's raw threshold unit is 0.01539 V: one tenth of a volt is
+// 1 / 0.1539 raw units.
+constexpr double kTenthsPerRaw = 0.1539;
+
+void select(QComboBox* box, int index)
+{
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(index);
+}
+
+// The index a list shows; a list without a choice counts as "OFF" (0).
+int indexOf(const QComboBox* box) { return std::max(0, box->currentIndex()); }
+
+// A slot list's choice as the slot byte, or the byte read when the list is
+// on "OFF" (which keeps the board's byte).
+char slotByte(const QComboBox* box, char read)
+{
+    const std::optional<uint8_t> slot = cmd::MotionChoiceSlot(indexOf(box));
+    return slot ? char(*slot) : read;
+}
+
+// A board text as the caption of a button: an "&" is shown, not taken as a
+// mnemonic.
+QByteArray bytes(std::initializer_list<char> list) { return QByteArray(list.begin(), qsizetype(list.size())); }
+
+QString plainCaption(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+plat::CloseUpComboBox* newList(QWidget* parent, const char* name)
+{
+    auto* box = new plat::CloseUpComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(28);
+    return box;
+}
+
+plat::CheckBox* newCheck(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* box = new plat::CheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QLabel* newLabel(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+QStringList MotionChoiceItems(const TTableDlg* table)
+{
+    QStringList items{cmd::MotionChoiceOff};
+    for (int slot = 0; slot < cmd::SlotCount; ++slot) {
+        if (!table) {
+            items << cmd::SlotLabel(slot);
+            continue;
+        }
+        items << table->RowText(slot, TTableDlg::colNo) + QLatin1Char(' ') +
+                     table->RowText(slot, TTableDlg::colName) + QLatin1Char(' ') +
+                     table->RowText(slot, TTableDlg::colDate);
+    }
+    return items;
+}
+
+int AlarmTenthsFromRaw(int raw) { return plat::roundHalfEven(raw * kTenthsPerRaw); }
+int AlarmRawFromTenths(int tenths) { return plat::roundHalfEven(tenths / kTenthsPerRaw); }
+
+QString AlarmVoltageText(int tenths)
+{
+    const int t = std::max(0, tenths);
+    return QStringLiteral("%1.%2V").arg(t / 10, 2, 10, QLatin1Char('0')).arg(t % 10);
+}
 
 TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OptDlg"));
+    setWindowTitle(QStringLiteral("Option"));
+    // A fixed dialog border with the close box only: the dialog has no
+    // buttons, closing it writes nothing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+
+    auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    Check5 = newCheck(this, QStringLiteral("Check5"), QStringLiteral("モーション再生終了時に返事をもらう"));
+    Check1 = newCheck(this, QStringLiteral("Check1"), QStringLiteral("送信機でのモーション・シナリオ再生を有効にする"));
+    Check7 = newCheck(this, QStringLiteral("Check7"), QStringLiteral("DWX1から制御する"));
+    for (plat::CheckBox* box : {Check5, Check1, Check7}) {
+        top->addWidget(box);
+        box->onMouseUp = plat::guard([this](const plat::MouseUp&) { CheckMouseUp(); });
+    }
+
+    auto* lists = new QGridLayout;
+    top->addLayout(lists);
+    BtnList = newList(this, "BtnList");
+    StartList = newList(this, "StartList");
+    AlarmList = newList(this, "AlarmList");
+    lists->addWidget(newLabel(this, "Label2", QStringLiteral("スタートスイッチでモーション・シナリオを再生する")), 0, 0, 1, 2);
+    lists->addWidget(BtnList, 1, 0, 1, 2);
+    lists->addWidget(newLabel(this, "Label3", QStringLiteral("電源投入時にモーション・シナリオを再生する")), 2, 0, 1, 2);
+    lists->addWidget(StartList, 3, 0, 1, 2);
+    lists->addWidget(newLabel(this, "Label4", QStringLiteral("電源電圧低下時にモーション・シナリオを再生する")), 4, 0, 1, 2);
+    lists->addWidget(AlarmList, 5, 0);
+
+    auto* volt = new QHBoxLayout;
+    volt->setSpacing(0);
+    AlmVoltEdit = new QLineEdit(this);
+    AlmVoltEdit->setObjectName(QStringLiteral("AlmVoltEdit"));
+    AlmVoltEdit->setReadOnly(true);
+    AlmVoltEdit->setFixedWidth(64);
+    AlmVoltBtn = new plat::UpDown(this);
+    AlmVoltBtn->setObjectName(QStringLiteral("AlmVoltBtn"));
+    AlmVoltBtn->setRange(AlarmMin, AlarmMax);
+    AlmVoltBtn->setPosition(AlarmStart);
+    AlmVoltBtn->setFixedWidth(18);
+    volt->addWidget(AlmVoltEdit);
+    volt->addWidget(AlmVoltBtn);
+    lists->addLayout(volt, 5, 1);
+    AlmVoltEdit->setText(AlarmVoltageText(AlarmStart));
+
+    CycleList = newList(this, "CycleList");
+    CycleList->setMinimumContentsLength(8);
+    CycleList->addItems({QStringLiteral("15ms"), QStringLiteral("17.5ms"), QStringLiteral("20ms"),
+                         QStringLiteral("22.5ms"), QStringLiteral("25ms"), QStringLiteral("27.5ms"),
+                         QStringLiteral("30ms"), QStringLiteral("32.5ms")});
+    CycleList->setCurrentIndex(0);
+    lists->addWidget(newLabel(this, "Label5", QStringLiteral("出力周期")), 6, 0, 1, 2);
+    lists->addWidget(CycleList, 7, 0, Qt::AlignLeft);
+
+    const auto group = [this, top](const char* name, const QString& caption, const QString& prefix,
+                                   std::array<plat::CheckBox*, 25>& boxes, void (TOptDlg::*handler)()) {
+        auto* box = new QGroupBox(caption, this);
+        box->setObjectName(QLatin1String(name));
+        auto* grid = new QGridLayout(box);
+        grid->setSpacing(2);
+        for (int n = 1; n <= cmd::ChannelCount; ++n) {
+            plat::CheckBox* c = newCheck(box, prefix + QString::number(n), QStringLiteral("CH%1").arg(n));
+            c->setProperty("Tag", n);
+            c->onMouseUp = plat::guard([this, handler](const plat::MouseUp&) { (this->*handler)(); });
+            grid->addWidget(c, (n - 1) / 8, (n - 1) % 8);
+            boxes[size_t(n)] = c;
+        }
+        top->addWidget(box);
+        return box;
+    };
+    GroupBox4 = group("GroupBox4", QStringLiteral("シリアルサーボ"), QStringLiteral("SSV_C"), SSV_C,
+                      &TOptDlg::SSV_CMouseUp);
+    Label1 = newLabel(this, "Label1", QStringLiteral("設定を切り替えたときは電源を入れ直してください"));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    plat::setFontColor(Label1, plat::clRed);
+    top->addWidget(Label1);
+    GroupBox6 = group("GroupBox6", QStringLiteral("ZVM機能"), QStringLiteral("ZVM_C"), ZVM_C, &TOptDlg::ZVM_CMouseUp);
+
+    connect(CycleList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { CycleListCloseUp(); }));
+    connect(BtnList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { BtnListCloseUp(); }));
+    connect(StartList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { BtnListCloseUp(); }));
+    connect(AlarmList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { AlarmListCloseUp(); }));
+    connect(AlmVoltBtn, &plat::UpDown::clicked, this, plat::guard([this] { AlmVoltBtnClick(); }));
+    connect(AlmVoltBtn, &plat::UpDown::released, this, plat::guard([this] { AlmVoltBtnMouseUp(); }));
+    fillSlotLists();
 }
 
 void TOptDlg::Connect(TVelmora3& main)
 {
+    SetSources(main.Forms.TableDlg, PrmDlg);
     BoardFlowHooks& flows = main.Flows->Hooks;
-    flows.OptLoadFromBoard.set(this, [] { return true; });
+    flows.OptLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
     flows.OptShowModal.set(this, [this] { plat::execModal(this); });
+}
+
+void TOptDlg::SetSources(const TTableDlg* table, TPrmDlg* pose)
+{
+    table_ = table;
+    pose_ = pose;
+}
+
+// ------------------------------------------------------------------ load
+
+void TOptDlg::fillSlotLists()
+{
+    const QStringList items = MotionChoiceItems(table_);
+    for (QComboBox* box : {BtnList, StartList, AlarmList}) {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(items);
+        box->setCurrentIndex(0);
+    }
+}
+
+bool TOptDlg::LoadFromBoard()
+{
+    uint16_t word = 0;
+    if (!cmd::ReadSystemWord(true, word)) return false;
+    for (auto [box, bit] : {std::pair{Check1, cmd::swPropoPlay}, std::pair{Check5, cmd::swPlayEndReport},
+                            std::pair{Check7, cmd::swPropoControl}}) {
+        const QSignalBlocker block(box);
+        box->setChecked((word & bit) != 0);
+    }
+    select(CycleList, (word >> kCycleShift) & 7);
+
+    fillSlotLists();
+
+    QByteArray reply;
+    if (!cmd::ReadStartMotions(reply)) return false;
+    select(BtnList, cmd::MotionChoiceIndex(cmd::byteAt(reply, 0), (word & cmd::swStartSwitchMotion) != 0));
+    select(StartList, cmd::MotionChoiceIndex(cmd::byteAt(reply, 1), (word & cmd::swPowerOnMotion) != 0));
+
+    if (!cmd::ReadAlarmSetting(reply)) return false;
+    select(AlarmList, cmd::MotionChoiceIndex(cmd::byteAt(reply, 0), (word & cmd::swLowVoltageMotion) != 0));
+    ShowAlarmVoltage(cmd::WordAt(reply, 1));
+
+    if (!cmd::ReadSerialServoMask(reply)) return false;
+    ShowSerialServoMask(reply);
+    if (!cmd::ReadZvmChannelMask(reply)) return false;
+    ShowZvmMask(reply);
+    return true;
+}
+
+void TOptDlg::ShowAlarmVoltage(int Raw)
+{
+    const int tenths = AlarmTenthsFromRaw(Raw);
+    AlmVoltBtn->setPosition(tenths);
+    AlmVoltEdit->setText(AlarmVoltageText(tenths));
+}
+
+void TOptDlg::showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask)
+{
+    const cmd::TChannelMask mask = cmd::TChannelMask::Decode(Mask).value_or(cmd::TChannelMask{});
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        plat::CheckBox* box = boxes[size_t(n)];
+        {
+            const QSignalBlocker block(box);
+            box->setChecked(mask.Bit(n - 1));
+        }
+        if (!pose_) continue;
+        box->setText(plainCaption(pose_->ChannelName(n)));
+        plat::setControlColor(box, pose_->ChannelColor(n));
+        plat::setFontColor(box, pose_->ChannelFontColor(n));
+    }
+}
+
+void TOptDlg::ShowSerialServoMask(const QByteArray& Mask) { showMask(SSV_C, Mask); }
+void TOptDlg::ShowZvmMask(const QByteArray& Mask) { showMask(ZVM_C, Mask); }
+
+QByteArray TOptDlg::maskOf(const std::array<plat::CheckBox*, 25>& boxes)
+{
+    cmd::TChannelMask mask;
+    for (int n = 1; n <= cmd::ChannelCount; ++n) mask.SetBit(n - 1, boxes[size_t(n)]->isChecked());
+    return mask.Encode();
+}
+
+QByteArray TOptDlg::GetSerialServoMask() const { return maskOf(SSV_C); }
+QByteArray TOptDlg::GetZvmMask() const { return maskOf(ZVM_C); }
+
+// ---------------------------------------------------------------- writes
+
+bool TOptDlg::WriteOptions()
+{
+    uint16_t word = 0;
+    if (!cmd::ReadSystemWord(true, word)) return false;
+    word &= uint16_t(~kOptionBits);
+    if (Check1->isChecked()) word |= cmd::swPropoPlay;
+    if (indexOf(BtnList) != 0) word |= cmd::swStartSwitchMotion;
+    if (indexOf(StartList) != 0) word |= cmd::swPowerOnMotion;
+    if (indexOf(AlarmList) != 0) word |= cmd::swLowVoltageMotion;
+    if (Check5->isChecked()) word |= cmd::swPlayEndReport;
+    if (Check7->isChecked()) word |= cmd::swPropoControl;
+    word |= uint16_t(std::clamp(indexOf(CycleList), 0, CycleCount - 1) << kCycleShift);
+    // The working copy only follows a stored copy that took the word.
+    return cmd::WriteSystemWord(true, true, word) && cmd::WriteSystemWord(true, false, word);
+}
+
+void TOptDlg::CheckMouseUp() { WriteOptions(); }
+void TOptDlg::CycleListCloseUp() { WriteOptions(); }
+
+void TOptDlg::BtnListCloseUp()
+{
+    QByteArray reply;
+    if (!cmd::ReadStartMotions(reply)) return;
+    WriteOptions();
+    // Both bytes go together, whichever list was closed; a list on "OFF"
+    // keeps the byte the board has.
+    QByteArray data = bytes({slotByte(BtnList, reply[0]), slotByte(StartList, reply[1])});
+    cmd::WriteStartMotions(true, data);
+}
+
+void TOptDlg::StoreAlarm()
+{
+    WriteOptions();
+    QByteArray reply;
+    if (!cmd::ReadAlarmSetting(reply)) return;
+    const int raw = AlarmRawFromTenths(AlmVoltBtn->position());
+    QByteArray data = bytes({slotByte(AlarmList, reply[0]), char(raw >> 8), char(raw & 0xFF)});
+    // The display then shows what the board holds, not a threshold read
+    // before that the up-down could not take.
+    if (cmd::WriteAlarmSetting(true, data)) ShowAlarmVoltage(raw);
+}
+
+void TOptDlg::AlarmListCloseUp() { StoreAlarm(); }
+
+void TOptDlg::AlmVoltBtnClick() { AlmVoltEdit->setText(AlarmVoltageText(AlmVoltBtn->position())); }
+
+void TOptDlg::AlmVoltBtnMouseUp() { StoreAlarm(); }
+
+void TOptDlg::SSV_CMouseUp()
+{
+    const QByteArray mask = GetSerialServoMask();
+    QByteArray data = mask;
+    if (cmd::WriteSerialServoMask(true, data) && pose_) pose_->SetServoRanges(mask);
+}
+
+void TOptDlg::ZVM_CMouseUp()
+{
+    QByteArray data = GetZvmMask();
+    cmd::WriteZvmChannelMask(true, data);
 }

@@ -1,18 +1,110 @@
 #pragma once
-// The board options dialog.
-// Still an empty window: created once at start-up like every form, filled in
-// with its own controls later.
+// The board options dialog: six option bits of the stored system word, the
+// motions the board plays on the start switch, at power-on and at low supply
+// voltage, the low-voltage threshold, the output cycle, and the serial-servo
+// and ZVM channel masks.
+//
+// There is no OK or Cancel: every change goes to the board at once, and
+// closing the window writes nothing. The dialog keeps no copy of the board
+// records: each change reads the record it patches again, changes its own
+// fields and writes it back, so the fields it does not show survive. No
+// message is shown; a failed exchange just leaves the board as it was.
 
+#include "platform/Adapters.h"
+
+#include <QByteArray>
 #include <QDialog>
+#include <array>
 
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class TPrmDlg;
+class TTableDlg;
 class TVelmora3;
+
+// The "OFF" entry followed by one entry per board slot 0..84 (entry k is
+// slot k - 1), each the slot-table row's number, name and date joined by
+// blanks; "OFF" and the slot labels alone while there is no table.
+QStringList MotionChoiceItems(const TTableDlg* table);
+
+// Tenths of a volt of the low-voltage threshold and the board's raw value
+// (units of 0.01539 V), both rounded halves to even; and the display of
+// tenths as "00.0V" (at least two integer digits, one decimal).
+int AlarmTenthsFromRaw(int raw);
+int AlarmRawFromTenths(int tenths);
+QString AlarmVoltageText(int tenths);
 
 class TOptDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TOptDlg(QWidget* parent = nullptr);
-    // Fills the board flows' options hooks.
+    // Fills the board flows' options hooks; takes the slot table and the
+    // pose editor as its sources.
     void Connect(TVelmora3& main);
+    // The slot table the slot lists come from and the pose editor that gives
+    // the channel names and colours and follows the serial-servo mask (either
+    // may be null: the lists then hold empty names, the boxes keep theirs).
+    void SetSources(const TTableDlg* table, TPrmDlg* pose);
+
+    // Fills every control from the board; false at the first failed read,
+    // the controls after it left as they were.
+    bool LoadFromBoard();
+
+    // The stored system word patched from the controls, written to the
+    // stored copy and, only when that succeeded, with the same value to the
+    // working copy. True when both writes succeeded.
+    bool WriteOptions();
+    // The options, then the alarm record with the chosen slot and the
+    // threshold of the up-down.
+    void StoreAlarm();
+    // The threshold from the board's raw value: the up-down (clamped to its
+    // range) and the display (as read).
+    void ShowAlarmVoltage(int Raw);
+    void ShowSerialServoMask(const QByteArray& Mask);
+    void ShowZvmMask(const QByteArray& Mask);
+    QByteArray GetSerialServoMask() const;
+    QByteArray GetZvmMask() const;
+
+    // Handlers.
+    void CheckMouseUp();
+    void CycleListCloseUp();
+    void BtnListCloseUp();
+    void AlarmListCloseUp();
+    void AlmVoltBtnClick();
+    void AlmVoltBtnMouseUp();
+    void SSV_CMouseUp();
+    void ZVM_CMouseUp();
+
+    // Threshold range of the up-down, tenths of a volt.
+    static constexpr int AlarmMin = 55, AlarmMax = 150, AlarmStart = 60;
+    // Output cycles: 15 ms + 2.5 ms x index.
+    static constexpr int CycleCount = 8;
+
+    plat::CheckBox* Check5 = nullptr;
+    plat::CheckBox* Check1 = nullptr;
+    plat::CheckBox* Check7 = nullptr;
+    plat::CloseUpComboBox* BtnList = nullptr;
+    plat::CloseUpComboBox* StartList = nullptr;
+    plat::CloseUpComboBox* AlarmList = nullptr;
+    plat::UpDown* AlmVoltBtn = nullptr;
+    QLineEdit* AlmVoltEdit = nullptr;
+    plat::CloseUpComboBox* CycleList = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QGroupBox* GroupBox6 = nullptr;
+    QLabel* Label1 = nullptr;
+    // Indexed by channel 1..24 (0 unused).
+    std::array<plat::CheckBox*, 25> SSV_C{};
+    std::array<plat::CheckBox*, 25> ZVM_C{};
+
+private:
+    void showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask);
+    static QByteArray maskOf(const std::array<plat::CheckBox*, 25>& boxes);
+    void fillSlotLists();
+
+    const TTableDlg* table_ = nullptr;
+    TPrmDlg* pose_ = nullptr;
 };
 
 // The program's one options dialog, set by the program while it exists.

@@ -2,20 +2,176 @@
 
 #include "main/BoardFlows.h"
 #include "main/MainWindow.h"
+#include "platform/Colors.h"
 #include "platform/DialogSeam.h"
+#include "platform/Guard.h"
 #include "protocol/Cmd.h"
+#include "protocol/SettingsCommands.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The byte that asks the board to take an input's present value as its
+// reference.
+constexpr uint8_t kTakePresent = 0xFF;
+
+QLineEdit* newEdit(QWidget* parent, const QString& name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setFixedWidth(56);
+    return edit;
+}
+
+QLabel* newLabel(QWidget* parent, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QByteArray bytesOf(const std::array<uint8_t, TPropoDlg::InputCount>& refs)
+{
+    return QByteArray(reinterpret_cast<const char*>(refs.data()), qsizetype(refs.size()));
+}
+
+} // namespace
 
 TPropoDlg::TPropoDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PropoDlg"));
+    setWindowTitle(QStringLiteral("PropoDlg"));
+    setSizeGripEnabled(true);
+
+    auto* top = new QVBoxLayout(this);
+    for (int t = 0; t < InputCount; ++t) {
+        const int n = t + 1;
+        auto* group = new QGroupBox(QStringLiteral("PA%1").arg(n), this);
+        group->setObjectName(QStringLiteral("GroupBox%1").arg(n));
+        auto* grid = new QGridLayout(group);
+        PScrBar[size_t(t)] = new plat::ScrollBar(Qt::Horizontal, group);
+        PScrBar[size_t(t)]->setObjectName(QStringLiteral("PScrBar%1").arg(n));
+        PScrBar[size_t(t)]->setRange(0, BarMax);
+        PScrBar[size_t(t)]->setProperty("Tag", t);
+        PScrBar[size_t(t)]->setMinimumWidth(180);
+        PScrBar[size_t(t)]->onScroll = plat::guard([this, t](int& position, bool end) { PScrBarScroll(t, position, end); });
+        PCal[size_t(t)] = newEdit(group, QStringLiteral("PCal%1").arg(n));
+        PAdc[size_t(t)] = newEdit(group, QStringLiteral("PAdc%1").arg(n));
+        PRif[size_t(t)] = newEdit(group, QStringLiteral("PRif%1").arg(n));
+        plat::setControlColor(PRif[size_t(t)], plat::clYellow);
+        ACBtn[size_t(t)] = new QPushButton(QStringLiteral("AUTO"), group);
+        ACBtn[size_t(t)]->setObjectName(QStringLiteral("ACBtn%1").arg(n));
+        ACBtn[size_t(t)]->setProperty("Tag", t);
+        connect(ACBtn[size_t(t)], &QPushButton::clicked, this, plat::guard([this, t] { ACBtnClick(t); }));
+
+        grid->addWidget(PScrBar[size_t(t)], 0, 0, 1, 6);
+        grid->addWidget(newLabel(group, QStringLiteral("基準値")), 1, 0);
+        grid->addWidget(PCal[size_t(t)], 1, 1);
+        grid->addWidget(newLabel(group, QStringLiteral("測定値")), 1, 2);
+        grid->addWidget(PAdc[size_t(t)], 1, 3);
+        grid->addWidget(newLabel(group, QStringLiteral("変化量")), 1, 4);
+        grid->addWidget(PRif[size_t(t)], 1, 5);
+        grid->addWidget(ACBtn[size_t(t)], 0, 6, 2, 1);
+        top->addWidget(group);
+    }
+    auto* buttons = new QGroupBox(QStringLiteral("ボタン入力"), this);
+    buttons->setObjectName(QStringLiteral("GroupBox5"));
+    auto* row = new QHBoxLayout(buttons);
+    BEdit = newEdit(buttons, QStringLiteral("BEdit"));
+    row->addWidget(newLabel(buttons, QStringLiteral("基準値")));
+    row->addWidget(BEdit);
+    row->addStretch();
+    top->addWidget(buttons);
+    top->addStretch();
+    ShowValues();
 }
 
-void TPropoDlg::Connect(TVelmora3& main)
+void TPropoDlg::Connect(TVelmora3& main) { Connect(main.Flows->Hooks); }
+
+void TPropoDlg::Connect(BoardFlowHooks& flows)
 {
-    BoardFlowHooks& flows = main.Flows->Hooks;
-    flows.PropoLoadFromBoard.set(this, [] { return true; });
-    flows.PropoShowValues.set(this, [] {});
+    flows.PropoLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
+    flows.PropoShowValues.set(this, [this] { ShowValues(); });
     flows.PropoShowModal.set(this, [this] { plat::execModal(this); });
-    flows.PropoStoreToBoard.set(this, [] { return true; });
-    cmd::hooks().propoValues.set(this, [](int, const std::array<int, 4>&) {});
+    flows.PropoStoreToBoard.set(this, [this] { return StoreToBoard(); });
+    cmd::hooks().propoValues.set(this, [this](int buttons, const std::array<int, 4>& inputs) {
+        plat::guarded([&] { TakePacket(buttons, inputs); });
+    });
+}
+
+bool TPropoDlg::LoadFromBoard()
+{
+    QByteArray reply;
+    if (!cmd::ReadPropoReference(true, reply)) return false;
+    for (int t = 0; t < InputCount; ++t) Reference[size_t(t)] = cmd::byteAt(reply, t);
+    return true;
+}
+
+void TPropoDlg::ShowValues()
+{
+    BEdit->setText(QString::number(ButtonValue));
+    for (int t = 0; t < InputCount; ++t) {
+        const int reference = Reference[size_t(t)];
+        const int present = Measured[size_t(t)];
+        // A reference beyond the bar stands at its end; the edit shows it as it is.
+        plat::setBarPosition(PScrBar[size_t(t)], std::min(reference, BarMax));
+        PCal[size_t(t)]->setText(QString::number(reference));
+        PAdc[size_t(t)]->setText(QString::number(present));
+        PRif[size_t(t)]->setText(QString::number(present - reference));
+    }
+}
+
+bool TPropoDlg::StoreToBoard()
+{
+    QByteArray data = bytesOf(Reference);
+    return cmd::WritePropoReference(true, true, data);
+}
+
+void TPropoDlg::TakePacket(int buttons, const std::array<int, InputCount>& inputs)
+{
+    ButtonValue = uint16_t(buttons);
+    for (int t = 0; t < InputCount; ++t) Measured[size_t(t)] = uint8_t(inputs[size_t(t)]);
+    ShowValues();
+}
+
+bool TPropoDlg::writeWorking(const std::array<uint8_t, InputCount>& refs)
+{
+    QByteArray data = bytesOf(refs);
+    return cmd::WritePropoReference(true, false, data);
+}
+
+bool TPropoDlg::readWorking()
+{
+    QByteArray reply;
+    if (!cmd::ReadPropoReference(false, reply)) return false;
+    for (int t = 0; t < InputCount; ++t) Reference[size_t(t)] = cmd::byteAt(reply, t);
+    return true;
+}
+
+void TPropoDlg::PScrBarScroll(int input, int& position, bool end)
+{
+    if (input < 0 || input >= InputCount) return;
+    Reference[size_t(input)] = uint8_t(std::clamp(position, 0, BarMax));
+    PCal[size_t(input)]->setText(QString::number(Reference[size_t(input)]));
+    // Dragging sends nothing: the references go once, when the bar is let go.
+    if (end) writeWorking(Reference);
+}
+
+void TPropoDlg::ACBtnClick(int input)
+{
+    if (input < 0 || input >= InputCount) return;
+    std::array<uint8_t, InputCount> refs = Reference;
+    refs[size_t(input)] = kTakePresent;
+    // The display follows with the next status packet.
+    if (writeWorking(refs)) readWorking();
 }

@@ -1,19 +1,70 @@
 #pragma once
-// The transmitter input dialog.
-// Still an empty window: created once at start-up like every form, filled in
-// with its own controls later.
+// The transmitter input dialog: the references of the four transmitter
+// inputs PA1..PA4 the board receives, with their present values and the
+// receiver's button input while the board streams them.
+//
+// While the dialog is open each change goes to the board's working copy (a
+// bar when it is let go, AUTO at once); the stored copy is written by
+// StoreToBoard after the dialog has closed. The present values come only
+// from the transmitter status packets, which never write to the board.
+// There is no OK or Cancel and no message: a failed working write leaves the
+// value shown.
+
+#include "platform/Adapters.h"
 
 #include <QDialog>
+#include <array>
+#include <cstdint>
 
+class QLineEdit;
+class QPushButton;
 class TVelmora3;
+struct BoardFlowHooks;
 
 class TPropoDlg : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int InputCount = 4;
+    static constexpr int BarMax = 127;
+
     explicit TPropoDlg(QWidget* parent = nullptr);
     // Fills the board flows' transmitter hooks and the display of the
     // transmitter status packets.
     void Connect(TVelmora3& main);
+    // The same with the flows' hooks alone.
+    void Connect(BoardFlowHooks& flows);
+
+    // References := the stored copy; false when the read fails.
+    bool LoadFromBoard();
+    // Redisplays everything: the button input, and per input its bar and
+    // reference, its present value and present value minus reference.
+    void ShowValues();
+    // The four references to the stored copy.
+    bool StoreToBoard();
+    // A transmitter status packet: the button word and the four inputs,
+    // then ShowValues.
+    void TakePacket(int buttons, const std::array<int, InputCount>& inputs);
+
+    // Handlers, by input 0..3.
+    void PScrBarScroll(int input, int& position, bool end);
+    void ACBtnClick(int input);
+
+    std::array<uint8_t, InputCount> Reference{};
+    std::array<uint8_t, InputCount> Measured{};
+    uint16_t ButtonValue = 0;
+
+    std::array<plat::ScrollBar*, InputCount> PScrBar{};
+    std::array<QLineEdit*, InputCount> PCal{};
+    std::array<QLineEdit*, InputCount> PAdc{};
+    std::array<QLineEdit*, InputCount> PRif{};
+    std::array<QPushButton*, InputCount> ACBtn{};
+    QLineEdit* BEdit = nullptr;
+
+private:
+    // Writes the references to the working copy (0xFF where the board is to
+    // take the present value).
+    static bool writeWorking(const std::array<uint8_t, InputCount>& refs);
+    bool readWorking();
 };
 
 // The program's one transmitter input dialog, set by the program while it exists.

@@ -448,11 +448,11 @@ TEST_F(BoardFlowsTest, TrimDialogClosedAnyWayWritesTheTrimsBack)
 TEST_F(BoardFlowsTest, TransmitterFailureReportsCommunicationFailure)
 {
     cmd::RetryCount = 1;
-    // A failed load leaves the stream on.
+    // A failed load switches the stream off again.
     flows.Hooks.PropoLoadFromBoard = [] { return false; };
     flows.OptionMenu3Click();
     EXPECT_EQ(lastStatus(), "通信失敗");
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0004, 0x0004);
+    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0004, 0);
 
     // A board that does not answer the stream switch.
     board.statusLines.clear();
@@ -470,6 +470,25 @@ TEST_F(BoardFlowsTest, TransmitterFailureReportsCommunicationFailure)
     flows.OptionMenu3Click();
     EXPECT_TRUE(shown);
     EXPECT_EQ(lastStatus(), "通信失敗");
+    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0004, 0);
+}
+
+// The options and transmitter flows hold the messages from other programs
+// while their dialog is open and release them once their chain has ended.
+TEST_F(BoardFlowsTest, OptionsAndTransmitterFlowsHoldTheMessages)
+{
+    QList<bool> holds;
+    QList<bool> inside;
+    flows.Hooks.HoldWindowMessages = [&](bool held) { holds << held; };
+    flows.Hooks.OptLoadFromBoard = [] { return true; };
+    flows.Hooks.OptShowModal = [&] { inside << (holds == QList<bool>{true}); };
+    flows.Hooks.PropoLoadFromBoard = [] { return true; };
+    flows.Hooks.PropoStoreToBoard = [] { return true; };
+    flows.Hooks.PropoShowModal = [&] { inside << (holds == QList<bool>{true, false, true}); };
+    flows.OptionBtnClick();
+    flows.OptionMenu3Click();
+    EXPECT_EQ(inside, (QList<bool>{true, true}));
+    EXPECT_EQ(holds, (QList<bool>{true, false, true, false}));
 }
 
 TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowAndSaysSo)
@@ -559,9 +578,9 @@ INSTANTIATE_TEST_SUITE_P(
         MissingStep{"ZvmReadChannelMasks", &BoardFlowHooks::ZvmReadChannelMasks, &TBoardFlows::ZVMBtnClick, "",
                     "通信失敗"},
         MissingStep{"PropoLoadFromBoard", &BoardFlowHooks::PropoLoadFromBoard, &TBoardFlows::OptionMenu3Click,
-                    "F1 F2", "通信失敗"},
+                    "F1 F2 F1 F2", "通信失敗"},
         MissingStep{"PropoStoreToBoard", &BoardFlowHooks::PropoStoreToBoard, &TBoardFlows::OptionMenu3Click,
-                    "F1 F2 load modal", "通信失敗"}),
+                    "F1 F2 load modal F1 F2", "通信失敗"}),
     [](const ::testing::TestParamInfo<MissingStep>& info) { return std::string(info.param.hook); });
 
 // While one flow runs (its chooser, question or dialog is open), every other

@@ -285,6 +285,12 @@ private:
     void flushStray();
     void periodic();
     void sendPacket(Bytes p, const char* what);
+    // The packets of the streams the working word has on, transmitter
+    // first; none while Options::streams is false unless inReply.
+    std::vector<Bytes> streamPackets(bool inReply = false);
+    // Sends a reply, with a stream packet inside it while packetsInReplies allows.
+    void sendReply(const Bytes& reply, const std::string& text, int op);
+    int packetsInReplies_ = 0; // replies that got a packet so far
     void hangUp(const char* why);
     int pollTimeout();
     void serveSync();
@@ -503,8 +509,53 @@ void Engine::onRequest()
         emit(Bytes(reply.begin() + static_cast<long>(first), reply.end()), true);
         return;
     }
-    d_.addLog(LogKind::Reply, reply, text, op);
-    emit(reply, true);
+    sendReply(reply, text, op);
+}
+
+void Engine::sendReply(const Bytes& reply, const std::string& text, int op)
+{
+    const int allowed = opts().packetsInReplies;
+    std::vector<Bytes> packets;
+    if (reply.size() >= 2 && (allowed == kForever || packetsInReplies_ < allowed)) packets = streamPackets(true);
+    if (packets.empty()) {
+        d_.addLog(LogKind::Reply, reply, text, op);
+        emit(reply, true);
+        return;
+    }
+    ++packetsInReplies_;
+    d_.addLog(LogKind::Reply, reply, text.empty() ? "status packet after its first byte" : text + ", status packet after its first byte", op);
+    // One write, so the reply's rest is there as soon as its first bytes.
+    Bytes out(reply.begin(), reply.begin() + 1);
+    out.insert(out.end(), packets.front().begin(), packets.front().end());
+    out.insert(out.end(), reply.begin() + 1, reply.end());
+    d_.addLog(LogKind::Packet, packets.front(), "inside a reply", packets.front()[0]);
+    emit(out, true);
+}
+
+std::vector<Bytes> Engine::streamPackets(bool inReply)
+{
+    std::uint16_t working = 0;
+    Inputs in;
+    {
+        std::lock_guard lock(d_.m);
+        if (!d_.opt.streams && !inReply) return {};
+        working = d_.s.systemWord[0];
+        in = d_.s.inputs;
+    }
+    std::vector<Bytes> packets;
+    if (working & kSwPropoStream)
+        packets.push_back({0xFD, 0x00, static_cast<std::uint8_t>(in.buttons >> 8), static_cast<std::uint8_t>(in.buttons & 0xFF),
+                           in.propo[0], in.propo[1], in.propo[2], in.propo[3], 0x00});
+    if (working & kSwAdStream) {
+        Bytes p{0xFE};
+        for (std::uint16_t v : {in.supply, in.ad[0], in.ad[1], in.ad[2]}) {
+            p.push_back(static_cast<std::uint8_t>((v >> 7) & 0x7F));
+            p.push_back(static_cast<std::uint8_t>(v & 0x7F));
+        }
+        p.push_back(0x00);
+        packets.push_back(std::move(p));
+    }
+    return packets;
 }
 
 void Engine::sendPacket(Bytes p, const char* what)
@@ -518,7 +569,6 @@ void Engine::periodic()
     if (st_ != St::Idle || dead_) return;
     const auto now = Clock::now();
     std::uint16_t working = 0, stored = 0;
-    Inputs in;
     int period = 50, playMs = 100;
     bool started = false, stillPlaying = false, endNow = false;
     std::uint8_t slot = 0;
@@ -528,7 +578,6 @@ void Engine::periodic()
         working = d_.s.systemWord[0];
         streams = d_.opt.streams;
         stored = d_.s.systemWord[1];
-        in = d_.s.inputs;
         period = std::max(1, d_.opt.streamPeriodMs);
         playMs = d_.opt.playbackMs;
         started = d_.s.playStarted;
@@ -586,18 +635,9 @@ void Engine::periodic()
     if (nextStream_ == Clock::time_point{}) nextStream_ = now;
     if (now < nextStream_) return;
     nextStream_ = now + milliseconds(period);
-    if (propo)
-        sendPacket({0xFD, 0x00, static_cast<std::uint8_t>(in.buttons >> 8), static_cast<std::uint8_t>(in.buttons & 0xFF),
-                    in.propo[0], in.propo[1], in.propo[2], in.propo[3], 0x00},
-                   "transmitter inputs");
-    if (ad) {
-        Bytes p{0xFE};
-        for (std::uint16_t v : {in.supply, in.ad[0], in.ad[1], in.ad[2]}) {
-            p.push_back(static_cast<std::uint8_t>((v >> 7) & 0x7F));
-            p.push_back(static_cast<std::uint8_t>(v & 0x7F));
-        }
-        p.push_back(0x00);
-        sendPacket(p, "analog inputs");
+    for (Bytes& p : streamPackets()) {
+        const char* what = p[0] == 0xFD ? "transmitter inputs" : "analog inputs";
+        sendPacket(std::move(p), what);
     }
 }
 

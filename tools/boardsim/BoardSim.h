@@ -49,6 +49,7 @@
 //   packet, while it has 0x0100 the 10-byte 0xFE packet, every streamPeriod()
 //   (default 50 ms), only between exchanges. When a playback (0xF4) ends and
 //   the STORED system word has 0x0200, a 32-byte 0xFF packet reports the slot.
+//   Options::packetsInReplies lets a packet come inside a reply instead.
 //   Options::streams false keeps the stream bits but sends neither stream
 //   (tests of exchanges that run while a stream is switched on; a packet
 //   inside a reply is tested on purpose with a Stray fault).
@@ -227,6 +228,12 @@ struct Options {
     int playbackMs = 100;     // how long a playback takes
     int requestTimeoutMs = 500; // wait for the rest of a request after its first byte
     std::uint8_t wakeAnswer = kAckByte;
+    // A status packet inside a reply, as the board may send one: the first
+    // that many replies (kForever: every one) sent while a stream runs get
+    // that stream's packet between their first and second byte. Counted
+    // from start(); 0 keeps the packets between exchanges. It works also
+    // while streams is false, so that a test sees exactly those packets.
+    int packetsInReplies = 0;
 };
 
 class BoardSim {

@@ -5,6 +5,7 @@
 // or by the line "p" typed on its terminal.
 #include "boardsim/BoardSim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -61,9 +62,13 @@ void usage(const char* prog)
               << "  --servos           serial servos on channels 1-4, PWM servos on 5 and 6\n"
               << "                     (for the serial-servo list)\n"
               << "  --ad A1,A2,A3      the raw readings of the analog inputs (0..16383, default 0)\n"
+              << "  --propo B:P1:P2:P3:P4  the receiver's button word and transmitter inputs PA1..PA4\n"
+              << "                     the board measures (default all 0)\n"
+              << "  --packets-in-replies N  the first N replies while a stream runs carry a status\n"
+              << "                     packet after their first byte\n"
               << "  --quiet            do not print the exchange\n"
-              << "Power cycle (working settings := stored): kill -USR1 <pid>, or type p and Enter.\n"
-              << "  --help             this text\n";
+              << "  --help             this text\n"
+              << "Power cycle (working settings := stored): kill -USR1 <pid>, or type p and Enter.\n";
 }
 
 bool number(const char* s, int& out)
@@ -122,8 +127,20 @@ int main(int argc, char** argv)
         if (a == "--pace") opt.pace = true;
         else if (a == "--period") value(opt.streamPeriodMs);
         else if (a == "--playback") value(opt.playbackMs);
+        else if (a == "--packets-in-replies") value(opt.packetsInReplies);
         else if (a == "--quiet") quiet = true;
         else if (a == "--servos") servos = true;
+        else if (a == "--propo" && i + 1 < argc) {
+            int v[5] = {};
+            if (std::sscanf(argv[++i], "%d:%d:%d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5 ||
+                std::any_of(v, v + 5, [](int x) { return x < 0; }) || v[0] > 0xFFFF ||
+                std::any_of(v + 1, v + 5, [](int x) { return x > 0xFF; })) {
+                std::cerr << "boardsim: --propo needs B:P1:P2:P3:P4 (B 0..65535, P 0..255)\n";
+                return 2;
+            }
+            inputs.buttons = static_cast<std::uint16_t>(v[0]);
+            for (int k = 0; k < 4; ++k) inputs.propo[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v[k + 1]);
+        }
         else if (a == "--ad" && i + 1 < argc) {
             int ad[3] = {0, 0, 0};
             char tail = 0;

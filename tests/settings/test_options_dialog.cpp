@@ -1,0 +1,336 @@
+// The board options dialog against the board simulator: the option word and
+// its two writes, the start motions, the low-voltage alarm, the channel
+// masks and the slot lists.
+#include "CaseName.h"
+#include "DialogScript.h"
+#include "ProtocolFixture.h"
+#include "TempDir.h"
+
+#include "chart/TableDlg.h"
+#include "editors/PrmDlg.h"
+#include "protocol/SystemWord.h"
+#include "settings/OptDlg.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using boardsim::BoardSim;
+using boardsim::Copy;
+using boardsim::Fault;
+using boardsim::Record;
+
+void clickOn(QWidget* w)
+{
+    // On the indicator: a box may be wider than its caption.
+    const QPoint at(8, w->height() / 2);
+    for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                              std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+class OptionsDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
+        pose = std::make_unique<TPrmDlg>();
+        table = std::make_unique<TTableDlg>();
+        dlg = std::make_unique<TOptDlg>();
+        dlg->SetSources(table.get(), pose.get());
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        pose.reset();
+    }
+    BoardSim& sim() { return board.sim(); }
+    bool load()
+    {
+        const bool ok = dlg->LoadFromBoard();
+        sim().clearLog();
+        return ok;
+    }
+    static boardsim::Bytes sysWrite(uint8_t selector, uint16_t word)
+    {
+        return BoardSim::frame({0xF2, selector, uint8_t(word >> 8), uint8_t(word & 0xFF)});
+    }
+
+    TempHome home;
+    ProtocolFixture board;
+    DialogScript script;
+    std::unique_ptr<TPrmDlg> pose;
+    std::unique_ptr<TTableDlg> table;
+    std::unique_ptr<TOptDlg> dlg;
+};
+
+// ---------------------------------------------------------------- options
+
+struct OptionRow {
+    const char* what;
+    uint16_t stored;    // the stored word on the board
+    const char* box;    // the one box checked, or null
+    int cycle;          // CycleList index
+    uint16_t written;   // what both copies get
+};
+
+class OptionWord : public OptionsDialog, public ::testing::WithParamInterface<OptionRow> {};
+
+TEST_P(OptionWord, GoesToTheStoredThenTheWorkingCopy)
+{
+    const OptionRow& row = GetParam();
+    sim().setSystemWord(Copy::Stored, row.stored);
+    sim().setSystemWord(Copy::Working, 0x0000);
+    ASSERT_TRUE(load());
+    for (plat::CheckBox* b : {dlg->Check1, dlg->Check5, dlg->Check7}) b->setChecked(b->objectName() == row.box);
+    dlg->CycleList->setCurrentIndex(row.cycle);
+    for (QComboBox* list : {dlg->BtnList, dlg->StartList, dlg->AlarmList}) list->setCurrentIndex(0);
+    EXPECT_TRUE(dlg->WriteOptions());
+    const auto writes = sim().requests(0xF2);
+    ASSERT_EQ(writes.size(), 2u) << sim().dump();
+    EXPECT_EQ(writes[0], sysWrite(0x03, row.written));
+    EXPECT_EQ(writes[1], sysWrite(0x01, row.written));
+    EXPECT_EQ(sim().systemWord(Copy::Working), row.written);
+}
+
+// Bits outside the option set (sleep, pause, transmitter stream, bit 0x20,
+// ZVM mode) are written back as read; the analog stream bit and bit 0x10
+// always go as 0; a slot list on "OFF" clears its bit.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OptionWord,
+    ::testing::Values(OptionRow{"report box and cycle 3 over every other bit", 0x7FFF, "Check5", 3, 0x4267},
+                      OptionRow{"transmitter play box on an empty word", 0x0000, "Check1", 0, 0x2000},
+                      OptionRow{"DWX1 box with the last cycle", 0x0100, "Check7", 7, 0x00E8},
+                      OptionRow{"no box keeps sleep and pause", 0x1C13, nullptr, 1, 0x0023}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+TEST_F(OptionsDialog, ARefusedStoredWriteSendsNoWorkingWrite)
+{
+    sim().setSystemWord(Copy::Working, 0x0001);
+    ASSERT_TRUE(load());
+    dlg->Check1->setChecked(true);
+    board.faultAt(2, Fault::refuseWrite(0xF2));
+    EXPECT_FALSE(dlg->WriteOptions());
+    const auto writes = sim().requests(0xF2);
+    ASSERT_EQ(writes.size(), 1u) << sim().dump();
+    EXPECT_EQ(writes[0][1], 0x03);
+    EXPECT_EQ(sim().systemWord(Copy::Working), 0x0001);
+}
+
+TEST_F(OptionsDialog, ABoxWritesTheOptionsOnItsMouseRelease)
+{
+    ASSERT_TRUE(load());
+    dlg->show();
+    clickOn(dlg->Check7);
+    ASSERT_EQ(sim().requests(0xF2).size(), 2u) << sim().dump();
+    EXPECT_EQ(sim().systemWord(Copy::Stored) & cmd::swPropoControl, cmd::swPropoControl);
+}
+
+// ---------------------------------------------------------- start motions
+
+TEST_F(OptionsDialog, LoadShowsASlotOnlyWhileItsBitIsSetAndTheByteIsASlot)
+{
+    sim().setSystemWord(Copy::Stored, cmd::swStartSwitchMotion | cmd::swLowVoltageMotion | (5 << 5) |
+                                          cmd::swPropoPlay);
+    sim().setRecord(Record::StartMotions, {84, 3});
+    sim().setRecord(Record::AlarmSetting, {85, 0x01, 0x86});
+    ASSERT_TRUE(load());
+    EXPECT_EQ(dlg->BtnList->count(), 86);
+    EXPECT_EQ(dlg->BtnList->currentIndex(), 85);   // S5
+    EXPECT_EQ(dlg->StartList->currentIndex(), 0);  // bit clear
+    EXPECT_EQ(dlg->AlarmList->currentIndex(), 0);  // byte 85 is no slot
+    EXPECT_EQ(dlg->CycleList->currentIndex(), 5);
+    EXPECT_TRUE(dlg->Check1->isChecked());
+    EXPECT_FALSE(dlg->Check5->isChecked());
+}
+
+TEST_F(OptionsDialog, ClosingAListWritesBothSlotBytesAndTheOptions)
+{
+    sim().setRecord(Record::StartMotions, {0x11, 0x22});
+    ASSERT_TRUE(load());
+    dlg->BtnList->setCurrentIndex(5);  // slot 4
+    emit dlg->StartList->closeUp();    // StartList on "OFF": its byte stays
+    EXPECT_EQ(sim().record(Record::StartMotions), (boardsim::Bytes{4, 0x22}));
+    const uint16_t word = sim().systemWord(Copy::Stored);
+    EXPECT_EQ(word & cmd::swStartSwitchMotion, cmd::swStartSwitchMotion);
+    EXPECT_EQ(word & cmd::swPowerOnMotion, 0);
+    EXPECT_EQ(sim().systemWord(Copy::Working), word);
+}
+
+TEST_F(OptionsDialog, AFailedStartMotionReadWritesNothing)
+{
+    ASSERT_TRUE(load());
+    dlg->BtnList->setCurrentIndex(2);
+    board.faultAt(1, Fault::badCheck(0xEE));
+    emit dlg->BtnList->closeUp();
+    EXPECT_TRUE(sim().requests(0xF2).empty());
+    EXPECT_TRUE(sim().requests(0xEF).empty());
+}
+
+// ------------------------------------------------------------------ alarm
+
+struct AlarmRow {
+    const char* what;
+    int tenths;
+    int raw;
+    const char* text;
+};
+
+class AlarmThreshold : public OptionsDialog, public ::testing::WithParamInterface<AlarmRow> {};
+
+TEST_P(AlarmThreshold, IsWrittenAsRawAndReadBackAsShown)
+{
+    const AlarmRow& row = GetParam();
+    EXPECT_EQ(AlarmRawFromTenths(row.tenths), row.raw);
+    EXPECT_EQ(AlarmTenthsFromRaw(row.raw), row.tenths);
+    sim().setRecord(Record::AlarmSetting, {7, uint8_t(row.raw >> 8), uint8_t(row.raw & 0xFF)});
+    ASSERT_TRUE(load());
+    EXPECT_EQ(dlg->AlmVoltBtn->position(), row.tenths);
+    EXPECT_EQ(dlg->AlmVoltEdit->text(), QString::fromUtf8(row.text));
+
+    // Back to the board unchanged through the up-down's release.
+    sim().setRecord(Record::AlarmSetting, {7, 0, 0});
+    emit dlg->AlmVoltBtn->released();
+    EXPECT_EQ(sim().record(Record::AlarmSetting), (boardsim::Bytes{7, uint8_t(row.raw >> 8), uint8_t(row.raw & 0xFF)}));
+    EXPECT_EQ(dlg->AlmVoltEdit->text(), QString::fromUtf8(row.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AlarmThreshold,
+                         ::testing::Values(AlarmRow{"lowest 5 5 V", 55, 357, "05.5V"},
+                                           AlarmRow{"start 6 0 V", 60, 390, "06.0V"},
+                                           AlarmRow{"highest 15 0 V", 150, 975, "15.0V"}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+TEST_F(OptionsDialog, AnArrowClickChangesTheDisplayAndTheReleaseWrites)
+{
+    sim().setRecord(Record::AlarmSetting, {3, 0x01, 0x86});  // 390: 6.0 V
+    ASSERT_TRUE(load());
+    dlg->show();
+    QWidget* up = dlg->AlmVoltBtn->button(plat::UpDown::Next);
+    const QPoint at(3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, at, up->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(up, &press);
+    EXPECT_EQ(dlg->AlmVoltEdit->text(), QStringLiteral("06.1V"));
+    EXPECT_TRUE(sim().requests().empty());
+    QMouseEvent release(QEvent::MouseButtonRelease, at, up->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(up, &release);
+    // The options first, then the alarm record: 6.1 V is 396.
+    const int raw = AlarmRawFromTenths(61);
+    EXPECT_EQ(raw, 396);
+    EXPECT_EQ(sim().requests(0xF2).size(), 2u);
+    EXPECT_EQ(sim().record(Record::AlarmSetting), (boardsim::Bytes{3, uint8_t(raw >> 8), uint8_t(raw & 0xFF)}));
+}
+
+// A threshold read outside the up-down's range shows as read; once the
+// alarm is written, the display shows what was written.
+TEST_F(OptionsDialog, AnAlarmWriteShowsTheValueWritten)
+{
+    sim().setRecord(Record::AlarmSetting, {9, 0x00, 200});  // 3.1 V
+    ASSERT_TRUE(load());
+    EXPECT_EQ(dlg->AlmVoltEdit->text(), QStringLiteral("03.1V"));
+    EXPECT_EQ(dlg->AlmVoltBtn->position(), TOptDlg::AlarmMin);
+    dlg->AlarmList->setCurrentIndex(11);  // slot 10
+    emit dlg->AlarmList->closeUp();
+    EXPECT_EQ(sim().record(Record::AlarmSetting), (boardsim::Bytes{10, 0x01, 0x65}));  // 357
+    EXPECT_EQ(dlg->AlmVoltEdit->text(), QStringLiteral("05.5V"));
+    EXPECT_EQ(sim().systemWord(Copy::Stored) & cmd::swLowVoltageMotion, cmd::swLowVoltageMotion);
+}
+
+TEST_F(OptionsDialog, AFailedAlarmReadSkipsTheAlarmWriteAfterTheOptions)
+{
+    ASSERT_TRUE(load());
+    board.faultAt(4, Fault::badCheck(0xEB));  // after the read and two writes of the options
+    dlg->StoreAlarm();
+    EXPECT_EQ(sim().requests(0xF2).size(), 2u);
+    EXPECT_TRUE(sim().requests(0xEC).empty()) << sim().dump();
+}
+
+// ------------------------------------------------------------------ masks
+
+TEST_F(OptionsDialog, ASerialServoBoxWritesTheMaskAndSetsThePoseRanges)
+{
+    sim().setRecord(Record::SerialServoMask, {0x01, 0x00, 0x80});
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(dlg->SSV_C[1]->isChecked());
+    EXPECT_TRUE(dlg->SSV_C[24]->isChecked());
+    EXPECT_FALSE(dlg->SSV_C[3]->isChecked());
+    EXPECT_FALSE(pose->IsSerialServo(3));
+    dlg->show();
+    clickOn(dlg->SSV_C[3]);
+    EXPECT_EQ(sim().record(Record::SerialServoMask), (boardsim::Bytes{0x05, 0x00, 0x80}));
+    EXPECT_TRUE(pose->IsSerialServo(1));
+    EXPECT_TRUE(pose->IsSerialServo(3));
+    EXPECT_TRUE(pose->IsSerialServo(24));
+    EXPECT_FALSE(pose->IsSerialServo(2));
+}
+
+TEST_F(OptionsDialog, ARefusedSerialServoMaskLeavesThePoseRanges)
+{
+    ASSERT_TRUE(load());
+    dlg->show();
+    board.faultAt(1, Fault::refuseWrite(0xEA));
+    clickOn(dlg->SSV_C[5]);
+    EXPECT_TRUE(dlg->SSV_C[5]->isChecked());  // as the user set it
+    EXPECT_EQ(sim().record(Record::SerialServoMask), (boardsim::Bytes{0, 0, 0}));
+    EXPECT_FALSE(pose->IsSerialServo(5));
+}
+
+TEST_F(OptionsDialog, AZvmBoxWritesItsMask)
+{
+    ASSERT_TRUE(load());
+    dlg->show();
+    clickOn(dlg->ZVM_C[9]);
+    clickOn(dlg->ZVM_C[16]);
+    EXPECT_EQ(sim().record(Record::ZvmChannelMask), (boardsim::Bytes{0x00, 0x81, 0x00}));
+}
+
+// ------------------------------------------------------ names and slot lists
+
+TEST_F(OptionsDialog, BoxesShowTheChannelNamesAsPlainText)
+{
+    pose->SetChannelName(2, QStringLiteral("R&D"));
+    ASSERT_TRUE(load());
+    EXPECT_EQ(dlg->SSV_C[2]->text(), QStringLiteral("R&&D"));  // shown as "R&D", no mnemonic
+    EXPECT_EQ(dlg->ZVM_C[2]->text(), QStringLiteral("R&&D"));
+    EXPECT_EQ(plat::controlColor(dlg->SSV_C[2]), pose->ChannelColor(2));
+    EXPECT_EQ(plat::fontColor(dlg->ZVM_C[2]), pose->ChannelFontColor(2));
+}
+
+// Slot names are taken row by row: a name with commas, quotes and blanks is
+// one entry, and every slot stays at its own entry.
+TEST_F(OptionsDialog, SlotListsHoldOneEntryPerSlotRow)
+{
+    cmd::TSlotHeader h;
+    h.Count = 3;
+    h.Name = QByteArray("walk, \"fast\" now");
+    table->SetRow(h.Encode(), 6, false);
+    ASSERT_TRUE(load());
+    const QStringList items = MotionChoiceItems(table.get());
+    ASSERT_EQ(items.size(), cmd::MotionChoiceCount);
+    EXPECT_EQ(items[0], QStringLiteral("OFF"));
+    EXPECT_TRUE(items[7].startsWith(QStringLiteral("M7 walk, \"fast\" now"))) << items[7].toStdString();
+    EXPECT_TRUE(items[8].startsWith(QStringLiteral("M8 "))) << items[8].toStdString();
+    EXPECT_TRUE(items[85].startsWith(QStringLiteral("S5"))) << items[85].toStdString();
+    for (QComboBox* box : {dlg->BtnList, dlg->StartList, dlg->AlarmList})
+        EXPECT_EQ(box->itemText(7), items[7]);
+}
+
+TEST_F(OptionsDialog, AFailedReadEndsTheLoad)
+{
+    sim().setRecord(Record::SerialServoMask, {0xFF, 0xFF, 0xFF});
+    board.faultAt(4, Fault::badCheck(0xE9));
+    EXPECT_FALSE(dlg->LoadFromBoard());
+    EXPECT_TRUE(sim().requests(0xDC).empty());
+    EXPECT_FALSE(dlg->SSV_C[1]->isChecked());
+}
+
+} // namespace

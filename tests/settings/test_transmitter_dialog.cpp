@@ -1,0 +1,218 @@
+// The transmitter input dialog against the board simulator, alone and in the
+// transmitter button's flow with the board streaming its inputs.
+#include "DialogScript.h"
+#include "ProtocolFixture.h"
+
+#include "chart/ChartDocument.h"
+#include "chart/Compiler.h"
+#include "main/BoardFlows.h"
+#include "protocol/SystemWord.h"
+#include "settings/PropoDlg.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using boardsim::BoardSim;
+using boardsim::Bytes;
+using boardsim::Copy;
+using boardsim::Fault;
+using boardsim::Record;
+
+class TransmitterDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
+        doc.Hooks.showStatus = [this](const QString& s) { statuses << s; };
+        dlg.Connect(flows.Hooks);
+        sim().setRecord(Record::PropoReference, {10, 20, 200, 127}, Copy::Stored);
+        sim().setRecord(Record::PropoReference, {1, 2, 3, 4}, Copy::Working);
+        boardsim::Inputs in;
+        in.buttons = 0x1234;
+        in.propo = {50, 60, 70, 80};
+        sim().setInputs(in);
+    }
+    BoardSim& sim() { return board.sim(); }
+    bool load()
+    {
+        const bool ok = dlg.LoadFromBoard();
+        dlg.ShowValues();
+        sim().clearLog();
+        return ok;
+    }
+    static Bytes refWrite(uint8_t selector, Bytes refs)
+    {
+        refs.insert(refs.begin(), {0xE0, selector});
+        return BoardSim::frame(refs);
+    }
+    static void key(QWidget* w, QEvent::Type type, int k)
+    {
+        QKeyEvent e(type, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    // The board sends the packets of the streams switched on (true) or none.
+    void streams(bool on)
+    {
+        boardsim::Options o = sim().options();
+        o.streams = on;
+        sim().setOptions(o);
+        ASSERT_TRUE(sim().sync());
+    }
+    bool streamOn() { return (sim().systemWord(Copy::Working) & cmd::swPropoStream) != 0; }
+
+    ProtocolFixture board;
+    TChartDocument doc;
+    TCompiler comp{doc};
+    TBoardFlows flows{doc, comp};
+    TPropoDlg dlg;
+    QStringList statuses;
+};
+
+TEST_F(TransmitterDialog, LoadShowsTheStoredReferences)
+{
+    ASSERT_TRUE(load());
+    EXPECT_EQ(dlg.Reference, (std::array<uint8_t, 4>{10, 20, 200, 127}));
+    EXPECT_EQ(dlg.PCal[0]->text(), QStringLiteral("10"));
+    // Beyond the bar: the bar at its end, the edit as read.
+    EXPECT_EQ(dlg.PScrBar[2]->value(), TPropoDlg::BarMax);
+    EXPECT_EQ(dlg.PCal[2]->text(), QStringLiteral("200"));
+    EXPECT_EQ(dlg.PRif[2]->text(), QStringLiteral("-200"));  // no packet yet
+}
+
+TEST_F(TransmitterDialog, ABarSendsNothingWhileMovedAndAllFourWhenLetGo)
+{
+    ASSERT_TRUE(load());
+    plat::ScrollBar* bar = dlg.PScrBar[1];
+    for (int i = 0; i < 3; ++i) key(bar, QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_EQ(dlg.PCal[1]->text(), QStringLiteral("23"));
+    EXPECT_TRUE(sim().requests().empty()) << sim().dump();
+    key(bar, QEvent::KeyRelease, Qt::Key_Right);
+    const auto writes = sim().requests(0xE0);
+    ASSERT_EQ(writes.size(), 1u) << sim().dump();
+    EXPECT_EQ(writes[0], refWrite(0x01, {10, 23, 200, 127}));
+    EXPECT_EQ(sim().record(Record::PropoReference, Copy::Stored), (Bytes{10, 20, 200, 127}));
+}
+
+TEST_F(TransmitterDialog, AutoLetsTheBoardTakeOneInputAndReadsTheReferencesBack)
+{
+    ASSERT_TRUE(load());
+    dlg.ACBtn[2]->click();
+    const auto writes = sim().requests(0xE0);
+    ASSERT_EQ(writes.size(), 1u) << sim().dump();
+    EXPECT_EQ(writes[0], refWrite(0x01, {10, 20, 0xFF, 127}));
+    ASSERT_EQ(sim().requests(0xDF).size(), 1u);
+    EXPECT_EQ(sim().requests(0xDF)[0][1], 0x00);  // the working copy
+    EXPECT_EQ(dlg.Reference, (std::array<uint8_t, 4>{10, 20, 70, 127}));
+}
+
+TEST_F(TransmitterDialog, AFailedAutoWriteReadsNothing)
+{
+    ASSERT_TRUE(load());
+    board.faultAt(1, Fault::refuseWrite(0xE0));
+    dlg.ACBtn[0]->click();
+    EXPECT_TRUE(sim().requests(0xDF).empty());
+    EXPECT_EQ(dlg.Reference[0], 10);
+}
+
+// The flow with the stream on: the packets show the present values and the
+// button word, and cause no board traffic; closing stores the references
+// and switches the stream off.
+TEST_F(TransmitterDialog, TheFlowShowsThePacketsAndStoresOnClose)
+{
+    sim().setRecord(Record::PropoReference, {9, 9, 9, 9}, Copy::Working);
+    // The packets flow while the dialog is open: one that came just before an
+    // exchange of the flow could be taken as part of its answer.
+    streams(false);
+    size_t requestsWhileOpen = 0;
+    flows.Hooks.PropoShowModal = [&] {
+        const size_t before = sim().requests().size();
+        streams(true);
+        EXPECT_TRUE(board.pumpUntil([&] { return dlg.PAdc[3]->text() == QStringLiteral("80"); }));
+        EXPECT_TRUE(board.pumpUntil([&] { return sim().count(boardsim::LogKind::Packet) >= 3; }));
+        streams(false);
+        requestsWhileOpen = sim().requests().size() - before;
+    };
+    flows.OptionMenu3Click();
+    EXPECT_EQ(requestsWhileOpen, 0u);
+    EXPECT_EQ(dlg.BEdit->text(), QString::number(0x1234));
+    EXPECT_EQ(dlg.PAdc[0]->text(), QStringLiteral("50"));
+    EXPECT_EQ(dlg.PRif[0]->text(), QStringLiteral("40"));
+    EXPECT_EQ(dlg.PRif[3]->text(), QStringLiteral("-47"));
+    EXPECT_EQ(sim().record(Record::PropoReference, Copy::Stored), (Bytes{10, 20, 200, 127}));
+    EXPECT_FALSE(streamOn());
+    EXPECT_FALSE(statuses.contains(flowtext::CommFailed)) << statuses.join(' ').toStdString();
+}
+
+// A status packet that comes inside the reference read makes its check byte
+// wrong: that load fails and the stream goes off again; the exchanges after
+// it, and the next opening, work.
+TEST_F(TransmitterDialog, APacketInsideAReplyFailsThatReadOnly)
+{
+    boardsim::Options o = sim().options();
+    o.packetsInReplies = 1;
+    o.streams = false;  // no packet between the exchanges
+    sim().setOptions(o);
+    bool shown = false;
+    flows.Hooks.PropoShowModal = [&] { shown = true; };
+    flows.OptionMenu3Click();
+    const auto packets = sim().entries(boardsim::LogKind::Packet);
+    EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const auto& e) { return e.text == "inside a reply"; }), 1)
+        << sim().dump();
+    EXPECT_FALSE(shown);
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.last(), flowtext::CommFailed);
+    EXPECT_FALSE(streamOn());
+
+    statuses.clear();
+    flows.OptionMenu3Click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dlg.Reference, (std::array<uint8_t, 4>{10, 20, 200, 127}));
+    EXPECT_FALSE(statuses.contains(flowtext::CommFailed)) << statuses.join(' ').toStdString();
+    EXPECT_FALSE(streamOn());
+}
+
+struct FailureRow {
+    const char* what;
+    int exchange;  // from the stream switch on: F1, F2, then the dialog's
+    Fault fault;
+    bool shown;
+};
+
+// The stream bit is switched as ever, but no packet comes: a fault's single
+// attempt must not meet a packet.
+class TransmitterFlowFailure : public TransmitterDialog, public ::testing::WithParamInterface<FailureRow> {
+protected:
+    void SetUp() override
+    {
+        TransmitterDialog::SetUp();
+        streams(false);
+    }
+};
+
+TEST_P(TransmitterFlowFailure, SaysSoAndSwitchesTheStreamOff)
+{
+    const FailureRow& row = GetParam();
+    bool shown = false;
+    flows.Hooks.PropoShowModal = [&] { shown = true; };
+    board.faultAt(row.exchange, row.fault);
+    flows.OptionMenu3Click();
+    EXPECT_EQ(shown, row.shown);
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.last(), flowtext::CommFailed);
+    EXPECT_FALSE(streamOn()) << sim().dump();
+    EXPECT_EQ(sim().record(Record::PropoReference, Copy::Stored), (Bytes{10, 20, 200, 127}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TransmitterFlowFailure,
+                         ::testing::Values(FailureRow{"load", 3, Fault::badCheck(0xDF), false},
+                                           FailureRow{"store", 4, Fault::refuseWrite(0xE0), true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
