@@ -2,6 +2,7 @@
 // bend points, as the canvas editor does on every mouse move: one full
 // render into a fresh canvas image, and the same through the main window.
 
+#include "BenchChart.h"
 #include "main/ChartDrawing.h"
 #include "main/MainWindow.h"
 
@@ -13,26 +14,7 @@ namespace {
 
 constexpr int kItems = 255;
 
-void buildChart(TChartDocument& doc)
-{
-    for (int i = 0; i < kItems; ++i) {
-        const int k = doc.NewItem(10 + 70 * (i % 16), 20 + 45 * (i / 16), i % 5 == 4 ? itBranch : itPose);
-        TChartItem& it = doc.Items[size_t(k)];
-        it.Name = QStringLiteral("ポーズ%1").arg(i);
-        it.Color = (i % 3 == 0) ? 0x800000 : 0xFFFFFF;
-        it.Selected = i % 7 == 0;
-    }
-    const int first = doc.AppendLinks(kItems - 1);
-    for (int k = 0; k + 1 < kItems; ++k) {
-        TChartLink& l = doc.Links[size_t(first + k)];
-        l.Origin = k;
-        l.Final = k + 1;
-        l.Kind = k % 5 == 4 ? lkBranch : lkMain;
-        if (k % 16 == 15) l.Points = {{1130, 45 * (k / 16) + 35}, {40, 45 * (k / 16) + 60}};
-        l.Selected = k % 9 == 0;
-    }
-    doc.Start = 0;
-}
+void buildChart(TChartDocument& doc) { bench::buildChart(doc, kItems, 1140, 780); }
 
 void BM_RenderChart255(benchmark::State& state)
 {

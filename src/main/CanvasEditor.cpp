@@ -657,11 +657,13 @@ void TCanvasEditor::DropSlotRow(int32_t x, int32_t y, int row, const QString& na
 void ConnectCanvas(TCanvasEditor& editor, TCanvasWidget& canvas)
 {
     TChartDocument& doc = editor.Chart();
-    canvas.setRenderer([&editor, &canvas](int width, int height) {
-        const TEditorMarks marks = editor.Marks();
-        TChartPainter painter(editor.Chart(), marks, canvas.palette());
-        return painter.Render(width, height);
-    });
+    canvas.setRenderer(
+        [&editor, &canvas](QImage& image, QPoint origin) {
+            const TEditorMarks marks = editor.Marks();
+            TChartPainter painter(editor.Chart(), marks, canvas.palette());
+            painter.Render(image, origin);
+        },
+        TCanvasWidget::ScrollBorder);
     doc.Hooks.changed = [&canvas] { canvas.invalidate(); };
     editor.Hooks.redraw = [&canvas] { canvas.invalidate(); };
     canvas.onMouseDown = [&editor](TMouseButton b, TShiftState s, int x, int y) { editor.Image1MouseDown(b, s, x, y); };

@@ -7,6 +7,9 @@
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
 
 TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent)
 {
@@ -66,6 +69,10 @@ bool TCanvasWidget::event(QEvent* event)
         else if (onMouseLost)
             onMouseLost();
         break;
+    case QEvent::ParentChange:
+        watchParent();
+        checkCoverage();
+        break;
     default: break;
     }
     return QWidget::event(event);
@@ -74,6 +81,7 @@ bool TCanvasWidget::event(QEvent* event)
 void TCanvasWidget::setPicture(const QImage& image)
 {
     picture_ = image;
+    area_ = QRect(QPoint(0, 0), image.size());
     stale_ = false;
     update();
 }
@@ -82,14 +90,82 @@ const QImage& TCanvasWidget::picture() const
 {
     if (stale_ && renderer_) {
         stale_ = false;
-        picture_ = renderer_(width(), height());
+        const QRect area = areaFor(visibleArea());
+        // The image of the last rendering is drawn over when it has the
+        // size; only a new size (a resized window or canvas) allocates.
+        if (picture_.size() != area.size() || picture_.format() != QImage::Format_RGB32)
+            picture_ = QImage(area.size(), QImage::Format_RGB32);
+        area_ = area;
+        ++renderings_;
+        renderer_(picture_, area.topLeft());
     }
     return picture_;
 }
 
-void TCanvasWidget::setRenderer(std::function<QImage(int, int)> renderer)
+QRect TCanvasWidget::pictureArea() const
+{
+    picture();
+    return area_;
+}
+
+QRect TCanvasWidget::visibleArea() const
+{
+    const QWidget* parent = parentWidget();
+    if (!parent) return rect();
+    return QRect(-pos(), parent->size()) & rect();
+}
+
+QRect TCanvasWidget::areaFor(const QRect& visible) const
+{
+    // The visible part and the border around it, moved back inside the
+    // canvas where it would stick out: the picture keeps its size while the
+    // canvas scrolls. A canvas without a visible part (a window not laid out
+    // yet) gets at least a pixel.
+    const auto span = [this](int start, int length, int total, int& outStart, int& outLength) {
+        outLength = std::clamp(length + 2 * border_, std::min(total, 1), total);
+        outStart = std::clamp(start - border_, 0, total - outLength);
+    };
+    int x = 0, y = 0, w = 0, h = 0;
+    span(visible.x(), visible.width(), width(), x, w);
+    span(visible.y(), visible.height(), height(), y, h);
+    return QRect(x, y, w, h);
+}
+
+void TCanvasWidget::checkCoverage()
+{
+    if (!stale_ && renderer_ && !area_.contains(visibleArea())) stale_ = true;
+}
+
+void TCanvasWidget::watchParent()
+{
+    if (watched_ == parentWidget()) return;
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = parentWidget();
+    if (watched_) watched_->installEventFilter(this);
+}
+
+bool TCanvasWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watched_ && event->type() == QEvent::Resize) checkCoverage();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TCanvasWidget::moveEvent(QMoveEvent* event)
+{
+    checkCoverage();
+    QWidget::moveEvent(event);
+}
+
+void TCanvasWidget::resizeEvent(QResizeEvent* event)
+{
+    checkCoverage();
+    QWidget::resizeEvent(event);
+}
+
+void TCanvasWidget::setRenderer(TRenderer renderer, int border)
 {
     renderer_ = std::move(renderer);
+    border_ = std::max(border, 0);
     invalidate();
 }
 
@@ -116,11 +192,16 @@ TShiftState TCanvasWidget::shiftState(Qt::KeyboardModifiers mods, Qt::MouseButto
     return s;
 }
 
-void TCanvasWidget::paintEvent(QPaintEvent*)
+void TCanvasWidget::paintEvent(QPaintEvent* event)
 {
+    const QImage& image = picture();
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Base));
-    p.drawImage(0, 0, picture());
+    const QRect exposed = event->rect();
+    const QRect shown = exposed & area_ & QRect(area_.topLeft(), image.size());
+    if (!shown.isEmpty()) p.drawImage(shown.topLeft(), image, shown.translated(-area_.topLeft()));
+    // What the picture does not cover (nothing, once it is drawn) shows the
+    // window colour.
+    for (const QRect& r : QRegion(exposed) - QRegion(shown)) p.fillRect(r, palette().color(QPalette::Base));
 }
 
 bool TCanvasWidget::button(QMouseEvent* event, TMouseButton& out)

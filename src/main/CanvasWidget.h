@@ -3,9 +3,15 @@
 // Qt's mouse events into the editor's press, move, release and double-click
 // calls with VCL-style shift states.
 //
-// The picture comes from a renderer: invalidate marks it stale, and it is
-// drawn again when it is next needed (a paint, or picture()), so any number
-// of changes between two paints cost one rendering.
+// The widget has the canvas size (mouse positions are canvas points, the
+// scroll box scrolls it), but its picture covers only the part the scroll
+// box shows, plus a border where the canvas goes on: a
+// large canvas costs no more than the window. The picture comes from a
+// renderer that draws any part of the canvas into a given image: invalidate
+// marks it stale, and it is drawn again, into the same image, when it is next
+// needed (a paint, or picture()), so any number of changes between two
+// paints cost one rendering. Scrolling to a part the picture does not cover
+// makes it stale too.
 //
 // Qt delivers a double-click to a widget as press, release, double-click,
 // release; the platform's mouse adapter turns the double-click into the
@@ -34,16 +40,30 @@ class TCanvasWidget : public QWidget {
 public:
     explicit TCanvasWidget(QWidget* parent = nullptr);
 
-    // The picture shown, until the next invalidate; the widget takes the
-    // picture's size only through setCanvasSize.
+    // Draws the part of the canvas that image covers, image pixel (0, 0)
+    // at canvas point origin, keeping the image's size.
+    using TRenderer = std::function<void(QImage& image, QPoint origin)>;
+
+    // The picture shown, covering the canvas from (0, 0), until the next
+    // invalidate; the widget takes the picture's size only through
+    // setCanvasSize.
     void setPicture(const QImage& image);
     // The picture, rendered first when it is stale.
     const QImage& picture() const;
+    // The part of the canvas the picture covers (canvas coordinates).
+    QRect pictureArea() const;
+    // The part of the canvas the scroll box shows (all of it when the
+    // widget stands alone).
+    QRect visibleArea() const;
     void setCanvasSize(int width, int height);
-    // Draws the picture for the widget's current size.
-    void setRenderer(std::function<QImage(int width, int height)> renderer);
+    // border: pixels the picture extends beyond the visible part, where the
+    // canvas goes on, so a small scroll shows the same picture.
+    static constexpr int ScrollBorder = 16;
+    void setRenderer(TRenderer renderer, int border = 0);
     // The picture is stale: rendered again before it is next shown or read.
     void invalidate();
+    // How often the renderer ran.
+    int renderings() const { return renderings_; }
 
     std::function<void(TMouseButton, TShiftState, int, int)> onMouseDown;
     std::function<void(TShiftState, int, int)> onMouseMove;
@@ -62,19 +82,31 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     static bool button(QMouseEvent* event, TMouseButton& out);
-    std::function<QImage(int, int)> renderer_;
+    // The part of the canvas a picture for the visible part covers.
+    QRect areaFor(const QRect& visible) const;
+    // Stale when the visible part left the picture.
+    void checkCoverage();
+    void watchParent();
+    TRenderer renderer_;
+    int border_ = 0;
     mutable QImage picture_;
+    mutable QRect area_;
     mutable bool stale_ = false;
+    mutable int renderings_ = 0;
     // The buttons held as the canvas's last mouse event had them.
     Qt::MouseButtons held_ = Qt::NoButton;
     // The press handlers of an event are running; the mouse was lost
     // meanwhile.
     bool inPress_ = false;
     bool lostInPress_ = false;
+    QWidget* watched_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -16,6 +17,33 @@ namespace {
 // Shapes are clipped to the image plus this margin: wide enough that a
 // clipped corner, pen pattern or arrowhead never shows inside the image.
 constexpr int64_t Margin = 32;
+
+// The chart is drawn on a scratch image this much larger on every side than
+// the image asked for, then copied into it: QPainter cuts shapes at its
+// image's border, and a cut box or triangle can come out a pixel different
+// from the whole one. Every shape reaching QPainter lies within the margin,
+// so on the scratch image nothing is cut and every image of the canvas shows
+// what a picture of the whole canvas shows.
+constexpr int Frame = int(Margin) + 8;
+
+// The scratch image of the thread, kept between renderings.
+QImage& scratchImage(int width, int height)
+{
+    thread_local QImage scratch;
+    const QSize size(width + 2 * Frame, height + 2 * Frame);
+    if (scratch.size() != size) scratch = QImage(size, QImage::Format_RGB32);
+    return scratch;
+}
+
+// Copies the inner part of scratch (inside the frame) to image, or the other
+// way round.
+void copyFrame(const QImage& from, QPoint fromAt, QImage& to, QPoint toAt, QSize size)
+{
+    const qsizetype bytes = qsizetype(size.width()) * 4;
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(to.scanLine(toAt.y() + y) + qsizetype(toAt.x()) * 4,
+                    from.constScanLine(fromAt.y() + y) + qsizetype(fromAt.x()) * 4, size_t(bytes));
+}
 
 int64_t half(int64_t v) { return v / 2; }  // truncating toward zero, as div
 
@@ -90,19 +118,46 @@ TChartPainter::TChartPainter(const TChartDocument& doc, const TEditorMarks& mark
     highlightText_ = plat::colorFromTColor(plat::clHighlightText, palette);
 }
 
-QImage TChartPainter::Render(int width, int height)
+void TChartPainter::Render(QImage& image, QPoint origin)
 {
-    QImage bitmap(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    bitmap.fill(window_);
-    DrawChart(bitmap);
+    if (image.isNull()) return;
+    if (image.format() != QImage::Format_RGB32) image = QImage(image.size(), QImage::Format_RGB32);
+    QImage& scratch = scratchImage(image.width(), image.height());
+    scratch.fill(window_);
+    draw(scratch, image.size(), origin);
+    copyFrame(scratch, QPoint(Frame, Frame), image, QPoint(0, 0), image.size());
+}
+
+QImage TChartPainter::Render(const QRect& area)
+{
+    QImage bitmap(std::max(area.width(), 1), std::max(area.height(), 1), QImage::Format_RGB32);
+    Render(bitmap, area.topLeft());
     return bitmap;
 }
 
-void TChartPainter::DrawChart(QImage& bitmap)
+QImage TChartPainter::Render(int width, int height) { return Render(QRect(0, 0, width, height)); }
+
+void TChartPainter::DrawChart(QImage& bitmap, QPoint origin)
 {
-    width_ = bitmap.width();
-    height_ = bitmap.height();
-    QPainter p(&bitmap);
+    if (bitmap.isNull()) return;
+    if (bitmap.format() != QImage::Format_RGB32) bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
+    QImage& scratch = scratchImage(bitmap.width(), bitmap.height());
+    copyFrame(bitmap, QPoint(0, 0), scratch, QPoint(Frame, Frame), bitmap.size());
+    draw(scratch, bitmap.size(), origin);
+    copyFrame(scratch, QPoint(Frame, Frame), bitmap, QPoint(0, 0), bitmap.size());
+}
+
+void TChartPainter::draw(QImage& scratch, QSize size, QPoint origin)
+{
+    width_ = size.width();
+    height_ = size.height();
+    originX_ = origin.x();
+    originY_ = origin.y();
+    // The lines write their pixels directly; the painter below draws into
+    // the same memory, one call after the other.
+    bits_ = scratch.bits();
+    bytesPerLine_ = scratch.bytesPerLine();
+    QPainter p(&scratch);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     QFont f = p.font();
@@ -113,11 +168,24 @@ void TChartPainter::DrawChart(QImage& bitmap)
     DrawStartFlag(p);
     DrawRubberBand(p);
     DrawWire(p);
+    p.end();
+    bits_ = nullptr;
 }
 
 bool TChartPainter::itemExists(int32_t index) const
 {
     return index >= 0 && size_t(index) < doc_.Items.size();
+}
+
+QPoint TChartPainter::toImage(TPoint64 q) const
+{
+    return QPoint(int(q.x - originX_ + Frame), int(q.y - originY_ + Frame));
+}
+
+bool TChartPainter::offImage(TPoint64 q) const
+{
+    const int64_t x = q.x - originX_, y = q.y - originY_;
+    return x < -Margin || y < -Margin || x > width_ + Margin || y > height_ + Margin;
 }
 
 void TChartPainter::setPen(QPainter& p, const QColor& colour, bool dotted)
@@ -126,52 +194,69 @@ void TChartPainter::setPen(QPainter& p, const QColor& colour, bool dotted)
     pen.setCapStyle(Qt::FlatCap);  // the end pixel stays out, as GDI's LineTo
     if (dotted) pen.setDashPattern({1, 1});
     p.setPen(pen);
+    penColour_ = colour.rgb() | 0xFF000000u;
+    dotted_ = dotted;
 }
 
-void TChartPainter::line(QPainter& p, TPoint64 a, TPoint64 b)
+void TChartPainter::line(TPoint64 a, TPoint64 b)
 {
-    // Liang-Barsky clipping against the image plus margin, in double.
-    const double xmin = -double(Margin), ymin = -double(Margin);
-    const double xmax = double(width_ + Margin), ymax = double(height_ + Margin);
-    double x0 = double(a.x), y0 = double(a.y), x1 = double(b.x), y1 = double(b.y);
-    const bool inside = x0 >= xmin && x0 <= xmax && y0 >= ymin && y0 <= ymax && x1 >= xmin
-        && x1 <= xmax && y1 >= ymin && y1 <= ymax;
-    if (!inside) {
-        const double dx = x1 - x0, dy = y1 - y0;
-        double t0 = 0, t1 = 1;
-        const double pq[4][2] = {{-dx, x0 - xmin}, {dx, xmax - x0}, {-dy, y0 - ymin}, {dy, ymax - y0}};
-        for (const auto& [pp, q] : pq) {
-            if (pp == 0) {
-                if (q < 0) return;
-                continue;
-            }
-            const double r = q / pp;
-            if (pp < 0) {
-                if (r > t1) return;
-                t0 = std::max(t0, r);
-            } else {
-                if (r < t0) return;
-                t1 = std::min(t1, r);
-            }
-        }
-        const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
-        x1 = x0 + t1 * dx;
-        y1 = y0 + t1 * dy;
-        x0 = nx0;
-        y0 = ny0;
+    // In image coordinates; 64 bits hold every difference of two 32-bit
+    // canvas values shifted by 16 bits of fraction.
+    int64_t x1 = a.x - originX_, y1 = a.y - originY_, x2 = b.x - originX_, y2 = b.y - originY_;
+    const auto plot = [this](int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        reinterpret_cast<QRgb*>(bits_ + qsizetype(y + Frame) * bytesPerLine_)[x + Frame] = penColour_;
+    };
+    if (x1 == x2 && y1 == y2) {
+        plot(x1, y1);  // a line without length is one pixel
+        return;
     }
-    p.drawLine(QPoint(int(std::lround(x0)), int(std::lround(y0))), QPoint(int(std::lround(x1)), int(std::lround(y1))));
+    // Stepping along the major axis from the lower (left) end, one pixel a
+    // row (column), the minor coordinate in 16.16 fixed point: the minor step
+    // is the slope truncated toward zero, started half a step in when it is
+    // positive. A dotted line is on at every second pixel from where it
+    // starts. Only the steps that fall on the image are taken; each is
+    // computed from the end, so cutting the line changes none of them.
+    const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
+    if (steep) {
+        std::swap(x1, y1);
+        std::swap(x2, y2);
+    }
+    const bool reversed = x1 > x2;
+    if (reversed) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int64_t n = x2 - x1;
+    const int64_t inc = (y2 - y1) * 65536 / n;
+    const int64_t minor0 = y1 * 65536 + (inc > 0 ? inc / 2 : 0);
+    const int64_t majorSize = steep ? height_ : width_, minorSize = steep ? width_ : height_;
+    const int64_t first = std::max<int64_t>(0, -x1), last = std::min<int64_t>(n, majorSize - x1);
+    for (int64_t k = first; k < last; ++k) {
+        if (dotted_ && ((reversed ? n - 1 - k : k) & 1)) continue;
+        const int64_t minor = (minor0 + k * inc) >> 16;
+        if (minor < 0 || minor >= minorSize) continue;
+        if (steep) {
+            plot(minor, x1 + k);
+        } else {
+            plot(x1 + k, minor);
+        }
+    }
 }
 
 void TChartPainter::rect(QPainter& p, int64_t l, int64_t t, int64_t r, int64_t b, bool rounded)
 {
     if (r <= l || b <= t) return;  // GDI draws nothing for an empty box
+    l -= originX_;
+    r -= originX_;
+    t -= originY_;
+    b -= originY_;
     if (r < -Margin || b < -Margin || l > width_ + Margin || t > height_ + Margin) return;
     l = std::max(l, -Margin);
     t = std::max(t, -Margin);
     r = std::min(r, int64_t(width_) + Margin);
     b = std::min(b, int64_t(height_) + Margin);
-    const QRect box(int(l), int(t), int(r - l - 1), int(b - t - 1));
+    const QRect box(int(l) + Frame, int(t) + Frame, int(r - l - 1), int(b - t - 1));
     if (box.width() == 0 || box.height() == 0 || !rounded) {
         p.drawRect(box);
     } else {
@@ -193,7 +278,7 @@ void TChartPainter::DrawLinks(QPainter& p)
         for (const QPoint& bend : link.Points) {
             const TPoint64 e{bend.x(), bend.y()};
             setPen(p, colour, dotted);
-            line(p, s, e);
+            line(s, e);
             setPen(p, colour, false);
             DrawArrowHead(p, link.Origin, link, s, e);
             if (link.Selected) {
@@ -203,7 +288,7 @@ void TChartPainter::DrawLinks(QPainter& p)
             s = e;
         }
         setPen(p, colour, dotted);
-        line(p, s, b);
+        line(s, b);
         setPen(p, colour, false);
         DrawArrowHead(p, link.Origin, link, s, b);
     }
@@ -214,17 +299,13 @@ void TChartPainter::DrawArrowHead(QPainter& p, int32_t originItem, const TChartL
     // A segment without length has no direction: it gets no arrowhead.
     if (s == e) return;
     const TArrowHead h = ArrowHeadPoints(s, e);
-    const auto off = [&](const TPoint64& q) {
-        return q.x < -Margin || q.y < -Margin || q.x > width_ + Margin || q.y > height_ + Margin;
-    };
-    if (off(h.tip) && off(h.p1) && off(h.p2)) return;
+    if (offImage(h.tip) && offImage(h.p1) && offImage(h.p2)) return;
     if (link.Selected) {
         p.setBrush(highlight_);
     } else {
         p.setBrush(itemExists(originItem) ? ColorOf(doc_.Items[size_t(originItem)].Color) : QColor(Qt::white));
     }
-    const QPoint pts[3] = {QPoint(int(h.p1.x), int(h.p1.y)), QPoint(int(h.p2.x), int(h.p2.y)),
-                           QPoint(int(h.tip.x), int(h.tip.y))};
+    const QPoint pts[3] = {toImage(h.p1), toImage(h.p2), toImage(h.tip)};
     p.drawPolygon(pts, 3);
     p.setBrush(Qt::white);
 }
@@ -256,23 +337,26 @@ void TChartPainter::DrawItem(QPainter& p, int index)
     setPen(p, Qt::black, false);
     rect(p, l, t, r, b, it.Type != itMotion);
     if (it.Name.isEmpty() || r <= l || b <= t) return;
-    if (r < 0 || b < 0 || l > width_ || t > height_) return;
+    // The box in image coordinates.
+    const int64_t il = l - originX_, it_ = t - originY_, ir = r - originX_, ib = b - originY_;
+    if (ir < 0 || ib < 0 || il > width_ || it_ > height_) return;
 
-    // The name in one line, centred in the box and clipped to it.
+    // The name in one line, centred in the box and clipped to it; placed on
+    // whole canvas pixels, so every image of the canvas shows it alike.
     const QStaticText& name = layoutName(it.Name, p.font());
     const QSizeF ts = name.size();
-    const double x = double(l) + double(r - l) / 2 - ts.width() / 2;
-    const double y = double(t) + double(b - t) / 2 - ts.height() / 2;
+    const double x = std::round(double(l) + double(r - l) / 2 - ts.width() / 2) - double(originX_);
+    const double y = std::round(double(t) + double(b - t) / 2 - ts.height() / 2) - double(originY_);
     if (x + ts.width() < 0 || y + ts.height() < 0 || x > width_ || y > height_) return;
     const bool clip = ts.width() > double(r - l) || ts.height() > double(b - t);
     if (clip) {
+        const int64_t cl = std::max<int64_t>(il, -Margin), ct = std::max<int64_t>(it_, -Margin);
+        const int64_t cr = std::min<int64_t>(ir, width_ + Margin), cb = std::min<int64_t>(ib, height_ + Margin);
         p.save();
-        p.setClipRect(QRect(int(std::max<int64_t>(l, -Margin)), int(std::max<int64_t>(t, -Margin)),
-                            int(std::min<int64_t>(r, width_ + Margin) - std::max<int64_t>(l, -Margin)),
-                            int(std::min<int64_t>(b, height_ + Margin) - std::max<int64_t>(t, -Margin))));
+        p.setClipRect(QRect(int(cl) + Frame, int(ct) + Frame, int(cr - cl), int(cb - ct)));
     }
     p.setPen(text);
-    p.drawStaticText(QPointF(std::round(x), std::round(y)), name);
+    p.drawStaticText(QPointF(x + Frame, y + Frame), name);
     if (clip) p.restore();
     setPen(p, Qt::black, false);
 }
@@ -282,13 +366,12 @@ void TChartPainter::DrawStartFlag(QPainter& p)
     if (!itemExists(doc_.Start)) return;
     const TChartItem& it = doc_.Items[size_t(doc_.Start)];
     const int64_t l = it.Left, t = it.Top;
-    if (l < -Margin - 16 || t < -Margin - 16 || l > width_ + Margin || t > height_ + Margin + 16) return;
+    if (offImage({l, t - 12}) && offImage({l + 10, t + 8})) return;
     setPen(p, Qt::black, false);
     p.setBrush(it.Selected ? highlight_ : QColor(Qt::red));
-    const QPoint pts[3] = {QPoint(int(l + 10), int(t - 2)), QPoint(int(l + 10), int(t - 12)),
-                           QPoint(int(l), int(t - 7))};
+    const QPoint pts[3] = {toImage({l + 10, t - 2}), toImage({l + 10, t - 12}), toImage({l, t - 7})};
     p.drawPolygon(pts, 3);
-    line(p, {l + 10, t - 2}, {l + 10, t + 8});
+    line({l + 10, t - 2}, {l + 10, t + 8});
     p.setBrush(Qt::white);
 }
 
@@ -300,10 +383,10 @@ void TChartPainter::DrawRubberBand(QPainter& p)
     const TPoint64 a{marks_.PressPoint.x(), marks_.PressPoint.y()};
     const TPoint64 c{marks_.DragPoint.x(), marks_.DragPoint.y()};
     const TPoint64 b{c.x, a.y}, d{a.x, c.y};
-    line(p, a, b);
-    line(p, b, c);
-    line(p, c, d);
-    line(p, d, a);
+    line(a, b);
+    line(b, c);
+    line(c, d);
+    line(d, a);
 }
 
 void TChartPainter::DrawWire(QPainter& p)
@@ -313,7 +396,7 @@ void TChartPainter::DrawWire(QPainter& p)
     for (size_t i = 1; i < marks_.WirePoints.size(); ++i) {
         const QPoint& a = marks_.WirePoints[i - 1];
         const QPoint& b = marks_.WirePoints[i];
-        line(p, {a.x(), a.y()}, {b.x(), b.y()});
+        line({a.x(), a.y()}, {b.x(), b.y()});
     }
-    line(p, {marks_.PressPoint.x(), marks_.PressPoint.y()}, {marks_.DragPoint.x(), marks_.DragPoint.y()});
+    line({marks_.PressPoint.x(), marks_.PressPoint.y()}, {marks_.DragPoint.x(), marks_.DragPoint.y()});
 }

@@ -4,10 +4,22 @@
 // antialiasing, and GDI's rules: rectangles exclude their right and bottom
 // edge, lines their end pixel.
 //
+// An image may show any part of the canvas: its pixel (0, 0) is the canvas
+// point origin. Only what falls on the image (and a margin around it) is
+// drawn, so the cost follows the image, not the canvas.
+//
 // Coordinates are 32-bit values from files and edits; everything derived from
 // them (centres, corners, midpoints) is computed in 64 bits and clipped to a
 // margin around the image before it reaches QPainter, so extreme positions
 // neither overflow nor make the painter work on huge shapes.
+//
+// An image of part of the canvas shows exactly what a picture of the whole
+// canvas shows there. The lines (links, wire, rubber band, flag pole) are
+// stepped here, pixel by pixel, with QPainter's own fixed-point rule for a
+// 1-pixel pen with flat ends, so a line gives the same pixels, dots included,
+// wherever it starts or ends and however an image cuts it; boxes, arrowheads,
+// the flag and the names go to QPainter on a scratch image with a frame
+// around the image, wide enough that QPainter never cuts them.
 
 #include "chart/ChartDocument.h"
 #include "platform/Colors.h"
@@ -64,12 +76,18 @@ class TChartPainter {
 public:
     TChartPainter(const TChartDocument& doc, const TEditorMarks& marks, const QPalette& palette);
 
-    // A fresh image of the given size filled with the window colour and the
-    // whole chart drawn on it.
+    // The part of the canvas that image covers, its pixel (0, 0) at canvas
+    // point origin: filled with the window colour and the chart drawn on it.
+    // The image keeps its size and memory (the scratch image of the thread
+    // is kept too).
+    void Render(QImage& image, QPoint origin);
+    // A fresh image of the part area of the canvas.
+    QImage Render(const QRect& area);
+    // A fresh image of the canvas from (0, 0) of the given size.
     QImage Render(int width, int height);
 
     // The drawing order: links, items, start flag, rubber band, wire.
-    void DrawChart(QImage& bitmap);
+    void DrawChart(QImage& bitmap, QPoint origin = QPoint(0, 0));
 
     void DrawLinks(QPainter& p);
     void DrawArrowHead(QPainter& p, int32_t originItem, const TChartLink& link, TPoint64 s, TPoint64 e);
@@ -80,9 +98,18 @@ public:
     void DrawWire(QPainter& p);
 
 private:
+    // The chart on scratch, whose frame surrounds the part of the given
+    // size at canvas point origin.
+    void draw(QImage& scratch, QSize size, QPoint origin);
     bool itemExists(int32_t index) const;
-    // Line from a to b without its end pixel, clipped to the image margin.
-    void line(QPainter& p, TPoint64 a, TPoint64 b);
+    // Scratch image coordinates of a canvas point (after the culling that
+    // keeps them near the image).
+    QPoint toImage(TPoint64 q) const;
+    bool offImage(TPoint64 q) const;
+    // Line from a to b in the pen's colour and style, without the pixel of
+    // the end further down (further right, for lines of 45 degrees or
+    // flatter): QPainter's rule for a 1-pixel flat-ended pen.
+    void line(TPoint64 a, TPoint64 b);
     // GDI Rectangle(l, t, r, b): outline and fill of [l, r) x [t, b).
     void rect(QPainter& p, int64_t l, int64_t t, int64_t r, int64_t b, bool rounded);
     void setPen(QPainter& p, const QColor& colour, bool dotted);
@@ -90,5 +117,13 @@ private:
     const TChartDocument& doc_;
     const TEditorMarks& marks_;
     QColor window_, highlight_, highlightText_;
+    // The scratch image being drawn, the size of the image inside its frame
+    // and the canvas point of that image's pixel (0, 0).
+    uchar* bits_ = nullptr;
+    qsizetype bytesPerLine_ = 0;
     int width_ = 0, height_ = 0;
+    int64_t originX_ = 0, originY_ = 0;
+    // The pen of the lines.
+    QRgb penColour_ = 0;
+    bool dotted_ = false;
 };

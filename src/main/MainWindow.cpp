@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -114,6 +115,29 @@ QToolButton* makeButton(QToolBar* bar, const char* name, const QString& hint, in
     }
     bar->addWidget(b);
     return b;
+}
+
+// The client area asked for, made no larger than the screen's available area
+// leaves for it: the frame as the window system reports it once the window
+// is shown, before that what common title bars and borders take. A shown
+// window that would stick out is moved back onto the screen, so its close box
+// and its buttons stay within reach; the canvas scrolls inside it.
+void resizeWithinScreen(QWidget* w, QSize client)
+{
+    const QScreen* screen = w->screen();
+    if (!screen) {
+        w->resize(client);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    QSize frame = w->frameGeometry().size() - w->geometry().size();
+    if (!w->isVisible()) frame = frame.expandedTo(QSize(16, 40));
+    w->resize(client.boundedTo((area.size() - frame).expandedTo(QSize(1, 1))));
+    if (!w->isVisible()) return;
+    const QRect outer = w->frameGeometry();
+    const int x = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (x != outer.left() || y != outer.top()) w->move(x, y);
 }
 
 QCheckBox* makeCheck(QToolBar* bar, const char* name, const QString& text, const QString& hint)
@@ -314,7 +338,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     Chart.Hooks.canvasSize = [this] { return QSize(CanvasWidth(), CanvasHeight()); };
     Chart.Hooks.setCanvasSize = [this](QSize s) { SetCanvasSize(s.width(), s.height()); };
     Chart.Hooks.clientSize = [this] { return size(); };
-    Chart.Hooks.setClientSize = [this](QSize s) { resize(s); };
+    Chart.Hooks.setClientSize = [this](QSize s) { resizeWithinScreen(this, s); };
     Chart.Hooks.setCanvasCaption = [this](const QString& c) { SetSheetCaption(c); };
     Chart.Hooks.showStatus = [this](const QString& t) { ShowStatus(t); };
     Chart.Hooks.dialogOwner = [this]() -> QWidget* { return this; };

@@ -5,7 +5,15 @@
 
 #include "platform/Colors.h"
 
+#include "chart/ChartFile.h"
+
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -230,9 +238,114 @@ TEST_F(ChartDrawing, ExtremeItemsAreClippedNotOverflowed)
     EXPECT_EQ(px(im, 320, 240), QColor(Qt::red));  // inside the huge item
 }
 
+// ---- Part of the canvas ----
+
+// A chart whose shapes cross the edges of the part (200, 150) - (500, 350)
+// of an 800 x 600 canvas: items, lines at every slope, dotted and solid,
+// arrowheads, bend squares, the start flag, the rubber band and the wire.
+class PartOfTheCanvas : public CanvasFixture, public ::testing::WithParamInterface<std::pair<const char*, QRect>> {
+protected:
+    static constexpr QSize canvasSize{800, 600};
+
+    void SetUp() override
+    {
+        const int left = addItem(180, 200, itPose, plat::clRed);  // across the left edge
+        Chart.Items[size_t(left)].Name = "LEFT";
+        const int top = addItem(300, 135, itMotion, plat::clNavy);  // across the top edge
+        Chart.Items[size_t(top)].Name = "TOP";
+        const int corner = addItem(480, 335, itBranch);  // across the bottom-right corner
+        Chart.Items[size_t(corner)].Selected = true;
+        Chart.Items[size_t(corner)].Name = "CORNER";
+        const int far = addItem(60, 470, itSetting, plat::clLime);
+        const int inside = addItem(330, 260);
+        Chart.Items[size_t(inside)].Name = "INSIDE";
+        addLink(far, inside);                               // a diagonal into the part
+        addLink(inside, left, {{-3000, 151}}, lkBranch);     // dotted, from far outside the canvas
+        const int sel = addLink(top, corner, {{501, 300}, {437, 349}});  // squares on the edges
+        Chart.Links[size_t(sel)].Selected = true;
+        addLink(corner, far, {{799, 2}}, lkBranch);
+        addLink(far, top, {{203, 351}});                    // an arrowhead on the bottom edge
+        Chart.Start = inside;
+        Chart.Items[size_t(inside)].Top = 160;              // the flag across the top edge
+        Canvas.BandActive = true;
+        Canvas.PressPoint = QPoint(150, 97);
+        Canvas.DragPoint = QPoint(467, 512);
+        Canvas.Wiring = true;
+        Canvas.WirePoints = {{-40, 333}, {321, 149}, {1000, 360}};
+    }
+
+    QImage render(const QRect& area) const
+    {
+        const TEditorMarks marks = Canvas.Marks();
+        TChartPainter painter(Chart, marks, palette());
+        return painter.Render(area);
+    }
+};
+
+TEST_P(PartOfTheCanvas, ShowsWhatThePictureOfTheWholeCanvasShows)
+{
+    const QRect shown = GetParam().second;
+    const QRect canvas(QPoint(0, 0), canvasSize);
+    const QImage whole = render(canvas);
+    const QImage part = render(shown);
+    const QRect area = shown;
+    ASSERT_EQ(part.size(), area.size());
+    int differing = 0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = shown.left(); x <= shown.right(); ++x)
+            if (part.pixel(x - area.left(), y - area.top()) != whole.pixel(x, y) && differing++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y;
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, PartOfTheCanvas,
+    ::testing::Values(std::pair{"Middle", QRect(200, 150, 300, 200)}, std::pair{"OddOffsets", QRect(213, 141, 277, 203)},
+                      std::pair{"ShiftedByOne", QRect(201, 151, 300, 200)}, std::pair{"TopLeftCorner", QRect(0, 0, 310, 190)},
+                      std::pair{"BottomRightCorner", QRect(470, 390, 330, 210)}, std::pair{"OnePixelOnALine", QRect(321, 149, 1, 1)},
+                      std::pair{"ThinStripAcrossEverything", QRect(0, 300, 800, 3)}),
+    [](const auto& info) { return std::string(info.param.first); });
+
+TEST_F(ChartDrawing, RedrawKeepsTheImage)
+{
+    addItem(100, 100, itPose, plat::clRed);
+    addItem(300, 100);
+    addLink(0, 1);
+    QImage image(320, 200, QImage::Format_RGB32);
+    const uchar* memory = image.constBits();
+    const TEditorMarks marks = Canvas.Marks();
+    TChartPainter painter(Chart, marks, palette());
+    painter.Render(image, QPoint(90, 20));
+    EXPECT_EQ(image.constBits(), memory);
+    EXPECT_EQ(image, painter.Render(QRect(90, 20, 320, 200)));
+    EXPECT_EQ(image.pixelColor(180 - 90, 115 - 20), QColor(0x80, 0x80, 0x80));  // the link
+}
+
 // ---- On the main window's canvas ----
 
-using WindowCanvas = MainFixture;
+class WindowCanvas : public MainFixture {
+protected:
+    // The window as the user sees it, its canvas laid out in the scroll box.
+    void showWindow()
+    {
+        w->show();
+        const QWidget* view = w->ScrollBox1->viewport();
+        waitUntil([&] { return w->isVisible() && view->width() >= 200; });
+        ASSERT_GE(view->width(), 200);
+    }
+    // Runs the event loop until done, for at most a generous deadline.
+    static void waitUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(30000);
+        while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QImage painted(const QRect& area) const
+    {
+        const TEditorMarks marks = w->Canvas.Marks();
+        TChartPainter painter(w->Chart, marks, w->palette());
+        return painter.Render(area);
+    }
+};
 
 TEST_F(WindowCanvas, CanvasSizeIsBounded)
 {
@@ -240,31 +353,170 @@ TEST_F(WindowCanvas, CanvasSizeIsBounded)
     EXPECT_EQ(w->CanvasWidth(), MaxCanvasSize);
     EXPECT_EQ(w->CanvasHeight(), 1);
     w->SetCanvasSize(800, 600);
-    w->RedrawChart();
-    EXPECT_EQ(w->CanvasImage().size(), QSize(800, 600));
+    EXPECT_EQ(w->CanvasWidth(), 800);
+    EXPECT_EQ(w->CanvasHeight(), 600);
 }
 
 TEST_F(WindowCanvas, ShowsTheChartAsThePainterDrawsItAfterEveryChange)
 {
+    showWindow();
     addItem(100, 100, itPose, plat::clRed);
     addItem(300, 100);
     addLink(0, 1);
-    const auto painted = [&] {
-        const TEditorMarks marks = w->Canvas.Marks();
-        TChartPainter painter(w->Chart, marks, w->palette());
-        return painter.Render(w->CanvasWidth(), w->CanvasHeight());
-    };
+    // The picture covers what the scroll box shows and the border beyond it.
+    const QRect area = w->Image1->pictureArea();
+    const int border = TCanvasWidget::ScrollBorder;
+    EXPECT_TRUE(area.contains(w->Image1->visibleArea()));
+    EXPECT_EQ(area.size(), (w->ScrollBox1->viewport()->size() + QSize(2 * border, 2 * border)).boundedTo(QSize(640, 480)));
     const QImage before = w->CanvasImage();
-    EXPECT_EQ(before, painted());
+    EXPECT_EQ(before, painted(area));
     // A document operation tells the canvas by itself: no redraw by hand.
     w->Chart.ReverseLink(0);
     EXPECT_NE(w->CanvasImage(), before);
-    EXPECT_EQ(w->CanvasImage(), painted());
+    EXPECT_EQ(w->CanvasImage(), painted(area));
     // A direct edit of the fields, then the change notice.
     w->Chart.Items[1].Selected = true;
     w->Chart.Changed();
-    EXPECT_EQ(w->CanvasImage(), painted());
-    EXPECT_EQ(w->CanvasImage().pixelColor(305, 125), plat::colorFromTColor(plat::clHighlight, w->palette()));
+    EXPECT_EQ(w->CanvasImage(), painted(area));
+    EXPECT_EQ(w->CanvasImage().pixelColor(QPoint(305, 125) - area.topLeft()),
+              plat::colorFromTColor(plat::clHighlight, w->palette()));
+}
+
+// A chart spread over a canvas larger than the window, items crossing every
+// scroll position tried below.
+void spreadChart(TChartDocument& doc, int width, int height)
+{
+    const int columns = 12, rows = 12;
+    for (int i = 0; i < columns * rows; ++i) {
+        const int k = doc.NewItem((width - 60) * (i % columns) / (columns - 1), 10 + (height - 60) * (i / columns) / (rows - 1),
+                                  i % 4 == 3 ? itBranch : itPose);
+        doc.Items[size_t(k)].Name = QStringLiteral("ポーズ%1").arg(i);
+        doc.Items[size_t(k)].Color = i % 3 == 0 ? plat::clNavy : plat::clYellow;
+        doc.Items[size_t(k)].Selected = i % 5 == 0;
+    }
+    const int first = doc.AppendLinks(columns * rows - 1);
+    for (int k = 0; k + 1 < columns * rows; ++k) {
+        TChartLink& l = doc.Links[size_t(first + k)];
+        l.Origin = k;
+        l.Final = (k * 7 + 5) % (columns * rows);  // long diagonals across the canvas
+        l.Kind = k % 3 == 0 ? lkBranch : lkMain;
+        if (k % 4 == 0) l.Points = {{width / 2 + k, height / 3}};
+    }
+    doc.Start = 0;
+}
+
+class ScrolledCanvas : public WindowCanvas, public ::testing::WithParamInterface<std::pair<const char*, QPoint>> {};
+
+// What the window shows of the canvas at a scroll position is the picture of
+// the whole canvas there.
+TEST_P(ScrolledCanvas, ShowsThePictureOfTheWholeCanvas)
+{
+    const QSize canvas(1900, 1500);
+    w->SetCanvasSize(canvas.width(), canvas.height());
+    spreadChart(w->Chart, canvas.width(), canvas.height());
+    showWindow();
+    const QImage whole = painted(QRect(QPoint(0, 0), canvas));
+    const QPoint scroll = GetParam().second;
+    w->ScrollBox1->horizontalScrollBar()->setValue(scroll.x());
+    w->ScrollBox1->verticalScrollBar()->setValue(scroll.y());
+    const QRect shown = w->Image1->visibleArea();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.topLeft(), QPoint(w->ScrollBox1->horizontalScrollBar()->value(),
+                                      w->ScrollBox1->verticalScrollBar()->value()));
+    // The widget paints what it shows, as the screen gets it.
+    const QImage onScreen = w->Image1->grab(shown).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), shown.size());
+    EXPECT_EQ(onScreen, whole.copy(shown));
+    EXPECT_TRUE(w->Image1->pictureArea().contains(shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ScrolledCanvas,
+                         ::testing::Values(std::pair{"TopLeft", QPoint(0, 0)}, std::pair{"ByOnePixel", QPoint(1, 1)},
+                                           std::pair{"WithinTheBorder", QPoint(9, 13)},
+                                           std::pair{"Middle", QPoint(611, 497)},
+                                           std::pair{"BottomRight", QPoint(100000, 100000)}),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+// The picture of a 16384 x 16384 canvas is no larger than the scroll box
+// and its border, wherever it is scrolled to, and redrawing or scrolling
+// reuses its memory.
+TEST_F(WindowCanvas, HugeCanvasCostsNoMoreThanTheWindow)
+{
+    w->SetCanvasSize(MaxCanvasSize, MaxCanvasSize);
+    spreadChart(w->Chart, MaxCanvasSize, MaxCanvasSize);
+    showWindow();
+    const int border = TCanvasWidget::ScrollBorder;
+    const QSize most = w->ScrollBox1->viewport()->size() + QSize(2 * border, 2 * border);
+    const QImage& picture = w->CanvasImage();
+    EXPECT_EQ(picture.size(), most);
+    const uchar* memory = picture.constBits();
+    const int renderings = w->Image1->renderings();
+    for (const QPoint scroll : {QPoint(MaxCanvasSize / 2, MaxCanvasSize / 3), QPoint(MaxCanvasSize, MaxCanvasSize)}) {
+        w->ScrollBox1->horizontalScrollBar()->setValue(scroll.x());
+        w->ScrollBox1->verticalScrollBar()->setValue(scroll.y());
+        w->Chart.Changed();
+        const QImage& again = w->CanvasImage();
+        EXPECT_EQ(again.size(), most);
+        EXPECT_EQ(again.constBits(), memory);
+        EXPECT_TRUE(w->Image1->pictureArea().contains(w->Image1->visibleArea()));
+    }
+    EXPECT_EQ(w->Image1->renderings(), renderings + 2);
+    // Mouse positions are still canvas points: a click selects the far
+    // corner's item alone.
+    w->Chart.Items.front().Selected = true;
+    click(w->Chart.Items.back().Left + 2, w->Chart.Items.back().Top + 2);
+    EXPECT_TRUE(w->Chart.Items.back().Selected);
+    EXPECT_FALSE(w->Chart.Items.front().Selected);
+}
+
+// A chart file whose canvas exceeds the screen grows the window only to the
+// screen's available area; the canvas keeps the file's size and scrolls.
+TEST_F(WindowCanvas, WindowStaysWithinTheScreen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.QVD");
+    w->SetCanvasSize(MaxCanvasSize, MaxCanvasSize);
+    spreadChart(w->Chart, MaxCanvasSize, MaxCanvasSize);
+    ASSERT_TRUE(SaveChartFile(w->Chart, path));
+    const auto withinScreen = [this](const char* when) {
+        const QRect area = w->screen()->availableGeometry();
+        EXPECT_LE(w->width(), area.width()) << when;
+        EXPECT_LE(w->height(), area.height()) << when;
+        if (w->isVisible()) {
+            EXPECT_TRUE(area.contains(w->frameGeometry())) << when;
+        }
+        EXPECT_EQ(w->CanvasWidth(), MaxCanvasSize) << when;
+        EXPECT_EQ(w->CanvasHeight(), MaxCanvasSize) << when;
+    };
+    // Opened from the command line, before the window shows.
+    start({path});
+    withinScreen("command line");
+    showWindow();
+    withinScreen("shown");
+    EXPECT_GT(w->ScrollBox1->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(w->ScrollBox1->verticalScrollBar()->maximum(), 0);
+    // Opened into the shown window.
+    w->Chart.ClearChart();
+    w->SetCanvasSize(DefaultCanvasWidth, DefaultCanvasHeight);
+    w->resize(400, 300);
+    OpenFile(w->Chart, path);
+    withinScreen("opened");
+}
+
+// A chart on the command line is drawn once, when the window first paints.
+TEST_F(WindowCanvas, StartUpDrawsTheChartOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chart.QVD");
+    spreadChart(w->Chart, DefaultCanvasWidth, DefaultCanvasHeight);
+    ASSERT_TRUE(SaveChartFile(w->Chart, path));
+    start({path});
+    ASSERT_FALSE(w->Chart.Items.empty());
+    EXPECT_EQ(w->Image1->renderings(), 0);
+    showWindow();
+    waitUntil([&] { return w->Image1->renderings() > 0; });
+    QApplication::processEvents();
+    EXPECT_EQ(w->Image1->renderings(), 1);
 }
 
 } // namespace

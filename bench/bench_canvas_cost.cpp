@@ -1,0 +1,257 @@
+// What the canvas costs as its size grows, and how soon the main window
+// shows. Every figure is measured side by side in one run, interleaved in
+// rounds, and printed as the median of the rounds:
+//
+// - mouse moves over a 16384 x 16384 canvas and over a 1140 x 780 one, each
+//   move repainted (every move redraws the chart), and their ratio;
+// - the picture's memory and the process's resident memory for both;
+// - one redraw of a 255-item chart through the main window, beside a
+//   picture of its whole 1140 x 780 canvas in a fresh image (what every
+//   redraw cost when the picture covered the canvas);
+// - start-up to the first painted window: with nothing, with a board port
+//   set (the board simulator on a pseudo-terminal), with a 1000-item chart
+//   and with a 16384 x 16384 chart on the command line, and the renderings
+//   of the chart before the window showed.
+//
+// A plain program (no benchmark library): the figures are ratios and
+// medians of interleaved runs, not per-iteration times.
+
+#include "BenchChart.h"
+#include "boardsim/BoardSim.h"
+#include "chart/ChartFile.h"
+#include "chart/SettingsFile.h"
+#include "main/CanvasWidget.h"
+#include "main/ChartDrawing.h"
+#include "main/MainWindow.h"
+#include "platform/IniFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::buildChart;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kHuge = 16384;
+constexpr int kRounds = 7;
+constexpr int kMoves = 60;
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void waitFor(const std::function<bool()>& done)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!done() && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Counts the canvas's paints.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A shown main window with the same 255-item chart in the middle of a
+// canvas of the given size, scrolled there.
+struct ShownWindow {
+    std::unique_ptr<TVelmora3> w = std::make_unique<TVelmora3>();
+    PaintCounter counter;
+
+    ShownWindow(int width, int height)
+    {
+        w->SetCanvasSize(width, height);
+        const QPoint middle(width / 2 - 570, height / 2 - 390);
+        buildChart(w->Chart, 255, 1140, 780, middle);
+        w->resize(900, 700);
+        w->show();
+        w->Image1->installEventFilter(&counter);
+        waitFor([&] { return counter.paints > 0; });
+        w->ScrollBox1->horizontalScrollBar()->setValue(middle.x());
+        w->ScrollBox1->verticalScrollBar()->setValue(middle.y());
+        QApplication::processEvents();
+    }
+
+    // Per move: the mouse moved over the shown part, the chart redrawn and
+    // painted.
+    double moveMs()
+    {
+        const QRect shown = w->Image1->visibleArea();
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kMoves; ++i) {
+            const QPointF at(shown.left() + 20 + (i * 7) % std::max(1, shown.width() - 40),
+                             shown.top() + 20 + (i * 5) % std::max(1, shown.height() - 40));
+            QMouseEvent move(QEvent::MouseMove, at, w->Image1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(w->Image1, &move);
+            const int before = counter.paints;
+            w->Image1->repaint();
+            if (counter.paints == before) std::printf("warning: move %d not painted\n", i);
+        }
+        return msSince(t0) / kMoves;
+    }
+};
+
+// Start-up of one main window: constructed with args, shown, until the
+// canvas's first paint is done.
+struct StartUp {
+    double ms = 0;
+    int renderings = 0;
+};
+
+StartUp startUp(const QStringList& args)
+{
+    StartUp r;
+    PaintCounter counter;
+    const auto t0 = Clock::now();
+    auto w = std::make_unique<TVelmora3>(args);
+    w->show();
+    w->Image1->installEventFilter(&counter);
+    waitFor([&] { return counter.paints > 0; });
+    r.ms = msSince(t0);
+    r.renderings = w->Image1->renderings();
+    return r;
+}
+
+void writeSettings(const QString& port)
+{
+    QFile::remove(SettingsFilePath());
+    TMainSettings s;
+    s.CommPort = port.isEmpty() ? 0 : 1;
+    SaveSettings(s);
+    if (port.isEmpty()) return;
+    plat::IniFile ini(SettingsFilePath());
+    ini.load();
+    ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), port);
+    ini.save();
+}
+
+QString saveChart(const QString& dir, const QString& name, int items, int width, int height)
+{
+    TVelmora3 w;
+    w.SetCanvasSize(width, height);
+    buildChart(w.Chart, items, width, height);
+    const QString path = dir + QLatin1Char('/') + name;
+    if (!SaveChartFile(w.Chart, path)) std::printf("warning: %s not written\n", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+
+    // ---- Mouse moves, memory, redraw ----
+    const long rssStart = residentKiB();
+    ShownWindow small(1140, 780);
+    const long rssSmall = residentKiB();
+    ShownWindow huge(kHuge, kHuge);
+    const long rssHuge = residentKiB();
+    std::vector<double> smallMove, hugeMove, redraw, wholeCanvas;
+    for (int round = 0; round < kRounds; ++round) {
+        smallMove.push_back(small.moveMs());
+        hugeMove.push_back(huge.moveMs());
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 20; ++i) {
+            small.w->RedrawChart();
+            (void)small.w->CanvasImage();
+        }
+        redraw.push_back(msSince(t0) / 20);
+        const TEditorMarks marks = small.w->Canvas.Marks();
+        const auto t1 = Clock::now();
+        for (int i = 0; i < 20; ++i) {
+            TChartPainter painter(small.w->Chart, marks, small.w->palette());
+            const QImage whole = painter.Render(1140, 780);
+            if (whole.isNull()) std::printf("warning: no picture\n");
+        }
+        wholeCanvas.push_back(msSince(t1) / 20);
+    }
+    const QImage& smallPicture = small.w->CanvasImage();
+    const QImage& hugePicture = huge.w->CanvasImage();
+    std::printf("screen %dx%d, window %dx%d, canvas view %dx%d\n", app.primaryScreen()->availableSize().width(),
+                app.primaryScreen()->availableSize().height(), huge.w->width(), huge.w->height(),
+                huge.w->ScrollBox1->viewport()->width(), huge.w->ScrollBox1->viewport()->height());
+    std::printf("mouse move + repaint, 255 items: canvas 1140x780 %.3f ms, canvas %dx%d %.3f ms, ratio %.2f\n",
+                median(smallMove), kHuge, kHuge, median(hugeMove), median(hugeMove) / median(smallMove));
+    std::printf("picture: canvas 1140x780 %dx%d (%lld KiB), canvas %dx%d %dx%d (%lld KiB), ratio %.2f\n",
+                smallPicture.width(), smallPicture.height(), (long long)(smallPicture.sizeInBytes() / 1024), kHuge,
+                kHuge, hugePicture.width(), hugePicture.height(), (long long)(hugePicture.sizeInBytes() / 1024),
+                double(hugePicture.sizeInBytes()) / double(smallPicture.sizeInBytes()));
+    std::printf("resident memory: start %ld KiB, +small window %ld KiB, +huge window %ld KiB\n", rssStart,
+                rssSmall - rssStart, rssHuge - rssSmall);
+    std::printf("redraw of 255 items: in the window %.3f ms, whole canvas in a fresh image %.3f ms, ratio %.2f\n",
+                median(redraw), median(wholeCanvas), median(redraw) / median(wholeCanvas));
+
+    // ---- Start-up ----
+    boardsim::BoardSim sim{boardsim::Options{.pace = true}};
+    sim.start();
+    const QString port = QString::fromStdString(sim.slavePath());
+    const QString chart1000 = saveChart(home.path(), QStringLiteral("items1000.QVD"), 1000, 1200, 3200);
+    const QString chartHuge = saveChart(home.path(), QStringLiteral("huge.QVD"), 255, kHuge, kHuge);
+    struct Case {
+        const char* name;
+        QString port;
+        QStringList args;
+    };
+    const std::vector<Case> cases = {{"plain", {}, {}},
+                                     {"board port set", port, {}},
+                                     {"1000-item chart", {}, {chart1000}},
+                                     {"16384x16384 chart", {}, {chartHuge}}};
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, int> renderings;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const Case& c : cases) {
+            writeSettings(c.port);
+            const StartUp s = startUp(c.args);
+            times[c.name].push_back(s.ms);
+            renderings[c.name] = std::max(renderings[c.name], s.renderings);
+        }
+    }
+    const double plain = median(times["plain"]);
+    for (const Case& c : cases)
+        std::printf("start-up to a painted window, %s: %.1f ms (%.2f x plain), renderings before shown %d\n", c.name,
+                    median(times[c.name]), median(times[c.name]) / plain, renderings[c.name]);
+    return 0;
+}
