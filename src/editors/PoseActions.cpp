@@ -7,6 +7,8 @@
 
 #include "PrmDlg.h"
 
+#include "editors/LinkRules.h"
+
 #include "platform/Cp932.h"
 #include "platform/Guard.h"
 #include "protocol/Cmd.h"
@@ -15,6 +17,7 @@
 #include "protocol/SystemWord.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QToolButton>
 
 using namespace pose;
@@ -66,6 +69,21 @@ private:
     bool& flag_;
 };
 
+// Enables a button again on every way out of an action.
+class ButtonScope {
+public:
+    explicit ButtonScope(QToolButton* button) : button_(button) {}
+    ~ButtonScope()
+    {
+        if (button_) button_->setEnabled(true);
+    }
+    ButtonScope(const ButtonScope&) = delete;
+    ButtonScope& operator=(const ButtonScope&) = delete;
+
+private:
+    QPointer<QToolButton> button_;
+};
+
 } // namespace
 
 // ============================================================ buttons
@@ -81,6 +99,8 @@ void TPrmDlg::connectActions()
     click(StopBtn, [this] { StopBtnClick(StopBtn); });
     click(SpeedButton1, [this] { SpeedButton1Click(SpeedButton1); });
     click(TchBtn, [this] { TchBtnClick(); });
+    click(LinkSubBtn, [this] { LinkBtnClick(LinkSubBtn); });
+    click(LinkAddBtn, [this] { LinkBtnClick(LinkAddBtn); });
 }
 
 void TPrmDlg::GetBtnClick()
@@ -157,6 +177,43 @@ void TPrmDlg::TchBtnClick()
     SetPoseData(pose);
 }
 
+std::optional<TChannelWord> TPrmDlg::ApplyLinkCommand(int Channel, int Direction) const
+{
+    const TChartItem* item = Context.Item();
+    if (!item || Channel < 1 || Channel > ChannelCount) return std::nullopt;
+    const plat::ScrollBar* bar = Scroll(Channel);
+    return links::ApplyLinkCommand(LinkRules[size_t(Channel)], item->Prm[size_t(Channel - 1)],
+                                   {bar->minimum(), bar->maximum()}, Direction);
+}
+
+void TPrmDlg::LinkBtnClick(QToolButton* Sender)
+{
+    if (!Sender || LinkList->currentIndex() < 0) return;
+    // The pressed button stays disabled until the move is over, whatever
+    // its outcome, so that it cannot start a second move meanwhile.
+    Sender->setEnabled(false);
+    const ButtonScope enable(Sender);
+    QCoreApplication::processEvents();
+    const int direction = Sender->property("Tag").toInt();
+    TChannelWords words{};
+    QByteArray line(1, char(1));
+    for (int n = 1; n <= ChannelCount; ++n) {
+        const std::optional<TChannelWord> word = ApplyLinkCommand(n, direction);
+        if (!word) return;
+        words[size_t(n - 1)] = *word;
+        cmd::AppendWord(line, *word);
+    }
+    if (Context.Sync() && !cmd::WriteMotionLine(true, false, 0, 0, line)) return;
+    // The write pumps the event loop: the item may be gone meanwhile.
+    if (!Context.IsCurrent()) return;
+    for (int n = 1; n <= ChannelCount; ++n) {
+        const TChannelWord word = words[size_t(n - 1)];
+        SetChannelType(n, ValueKind(word));
+        ShowChannelValue(n, word);
+        storeWord(n, word);
+    }
+}
+
 // ============================================================ menu entries
 
 void TPrmDlg::N27Click()
@@ -169,16 +226,17 @@ void TPrmDlg::N27Click()
 
 void TPrmDlg::PmNameClick()
 {
+    // The dialog's name reads pump the event loop for up to seconds: the
+    // menu must not start them a second time meanwhile.
     if (tableBusy_) return;
     const FlagScope busy(tableBusy_);
-    // The dialog reads the 24 names from the board before it shows them.
     const TChannelTableFields fields = ChannelTable(TChannelTableMode::Names);
     if (!fields.Accepted) return;
     for (int n = 1; n <= ChannelCount; ++n) {
         const QString& typed = fields.Text[size_t(n)];
         // A channel whose name could not be read and that got no new one
-        // keeps the board's name: the editor's own name must not replace it.
-        if (typed.isEmpty() && !fields.Shown[size_t(n)]) continue;
+        // keeps the board's name: the editor's own must not replace it.
+        if (typed.isEmpty() && !fields.NameRead[size_t(n)]) continue;
         if (!typed.isEmpty()) SetChannelName(n, typed);
         QByteArray data = PortNameData(n - 1, ChannelName(n));
         if (!cmd::WritePortName(true, data)) return;
@@ -192,10 +250,7 @@ void TPrmDlg::RateBtnClick()
     const TChannelTableFields fields = ChannelTable(TChannelTableMode::Rates);
     if (!fields.Accepted) return;
     for (int n = 1; n <= ChannelCount; ++n) {
-        const QString& text = fields.Text[size_t(n)];
-        // A field left as it was shown keeps the rate it shows rounded.
-        const std::optional<QString>& shown = fields.Shown[size_t(n)];
-        const std::optional<float> rate = shown && *shown == text ? std::nullopt : ParseRate(text);
+        const std::optional<float>& rate = fields.Rate[size_t(n)];
         if (!rate || !SetRate(n, *rate)) SetChannelType(n, Kinds[size_t(n)]);
     }
 }

@@ -56,10 +56,13 @@ struct TChannelTableFields {
     bool Accepted = false;
     // The texts of the 24 fields after OK.
     std::array<QString, cmd::ChannelCount + 1> Text;
-    // What each field showed when the dialog opened: the name read from the
-    // board, or the rate as the dialog formats it; nothing for a channel
-    // whose name could not be read (its field then opened empty).
-    std::array<std::optional<QString>, cmd::ChannelCount + 1> Shown;
+    // Name mode: the board gave the channel's name when the dialog opened
+    // (a field whose read failed opened empty).
+    std::array<bool, cmd::ChannelCount + 1> NameRead{};
+    // Rate mode: the rate the field stands for; nothing where the channel
+    // keeps its rate (a text that is no number). A field left as it opened
+    // stands for the rate it showed, unrounded.
+    std::array<std::optional<float>, cmd::ChannelCount + 1> Rate;
 };
 
 } // namespace pose

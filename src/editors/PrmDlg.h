@@ -39,6 +39,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TVelmora3;
 class QAbstractSlider;
@@ -235,6 +236,17 @@ public:
     // press frees the channels whose rule is "TCH"; the next one (some of
     // them free) takes the measured positions of every free channel.
     void TchBtnClick();
+    // The link-move buttons (LinkSubBtn backwards, LinkAddBtn forwards, by
+    // the button's Tag), while an entry of LinkList is selected: every
+    // channel's word of the item moved by its rule of LinkRules; with SYNC
+    // the moved pose (speed byte 1) is sent first and the item changes
+    // only when the board took it. The pressed button is disabled while
+    // the move runs. A rule whose number cannot be read abandons the move.
+    void LinkBtnClick(QToolButton* Sender);
+    // The channel's new word by its rule of LinkRules applied to the
+    // item's word in Direction (-1, +1), within the range of its position
+    // bar; nothing when the rule's number cannot be read (or no item).
+    std::optional<TChannelWord> ApplyLinkCommand(int Channel, int Direction) const;
     // "ホームポジションにする": the pose of the controls becomes the board's
     // home position.
     void N27Click();
@@ -244,10 +256,12 @@ public:
     // write. Refused while the dialog is open from the editor.
     void PmNameClick();
     // "表示レート設定": the rates as the dialog gives them on OK; a field that
-    // is no number or still shows what it showed keeps its rate.
+    // is no number keeps its rate. Refused while the dialog is open from
+    // the editor.
     void RateBtnClick();
-    // The channel table dialog in name or rate mode: prepared, shown
-    // modally, and what it gave back.
+    // The channel table dialog in name or rate mode: prepared (the name
+    // mode reads the 24 names from the board), shown modally, and what it
+    // gave back. The channel table dialog fills it.
     plat::Hook<pose::TChannelTableFields(pose::TChannelTableMode mode)> ChannelTable;
 
     // ---- Controls with the design's names ----------------------------------
