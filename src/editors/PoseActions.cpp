@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace pose;
@@ -54,37 +55,6 @@ QByteArray PortNameData(int channel, const QString& name)
 }
 
 } // namespace pose
-
-namespace {
-
-// Sets a flag for the time of an action and clears it on every way out.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-// Enables a button again on every way out of an action.
-class ButtonScope {
-public:
-    explicit ButtonScope(QToolButton* button) : button_(button) {}
-    ~ButtonScope()
-    {
-        if (button_) button_->setEnabled(true);
-    }
-    ButtonScope(const ButtonScope&) = delete;
-    ButtonScope& operator=(const ButtonScope&) = delete;
-
-private:
-    QPointer<QToolButton> button_;
-};
-
-} // namespace
 
 // ============================================================ buttons
 
@@ -192,7 +162,9 @@ void TPrmDlg::LinkBtnClick(QToolButton* Sender)
     // The pressed button stays disabled until the move is over, whatever
     // its outcome, so that it cannot start a second move meanwhile.
     Sender->setEnabled(false);
-    const ButtonScope enable(Sender);
+    const auto enable = qScopeGuard([button = QPointer<QToolButton>(Sender)] {
+        if (button) button->setEnabled(true);
+    });
     QCoreApplication::processEvents();
     const int direction = Sender->property("Tag").toInt();
     TChannelWords words{};
@@ -224,33 +196,38 @@ void TPrmDlg::N27Click()
     cmd::WriteHomePosition(true, home);
 }
 
+void TPrmDlg::withChannelTable(TChannelTableMode mode, const std::function<void(const TChannelTableFields&)>& take)
+{
+    // The dialog's name reads, and the name writes after it, pump the event
+    // loop for up to seconds: the menu must not start a second run meanwhile.
+    if (tableBusy_) return;
+    tableBusy_ = true;
+    const auto release = qScopeGuard([this] { tableBusy_ = false; });
+    const TChannelTableFields fields = ChannelTable(mode);
+    if (fields.Accepted) take(fields);
+}
+
 void TPrmDlg::PmNameClick()
 {
-    // The dialog's name reads pump the event loop for up to seconds: the
-    // menu must not start them a second time meanwhile.
-    if (tableBusy_) return;
-    const FlagScope busy(tableBusy_);
-    const TChannelTableFields fields = ChannelTable(TChannelTableMode::Names);
-    if (!fields.Accepted) return;
-    for (int n = 1; n <= ChannelCount; ++n) {
-        const QString& typed = fields.Text[size_t(n)];
-        // A channel whose name could not be read and that got no new one
-        // keeps the board's name: the editor's own must not replace it.
-        if (typed.isEmpty() && !fields.NameRead[size_t(n)]) continue;
-        if (!typed.isEmpty()) SetChannelName(n, typed);
-        QByteArray data = PortNameData(n - 1, ChannelName(n));
-        if (!cmd::WritePortName(true, data)) return;
-    }
+    withChannelTable(TChannelTableMode::Names, [this](const TChannelTableFields& fields) {
+        for (int n = 1; n <= ChannelCount; ++n) {
+            const QString& typed = fields.Text[size_t(n)];
+            // A channel whose name could not be read and that got no new one
+            // keeps the board's name: the editor's own must not replace it.
+            if (typed.isEmpty() && !fields.NameRead[size_t(n)]) continue;
+            if (!typed.isEmpty()) SetChannelName(n, typed);
+            QByteArray data = PortNameData(n - 1, ChannelName(n));
+            if (!cmd::WritePortName(true, data)) return;
+        }
+    });
 }
 
 void TPrmDlg::RateBtnClick()
 {
-    if (tableBusy_) return;
-    const FlagScope busy(tableBusy_);
-    const TChannelTableFields fields = ChannelTable(TChannelTableMode::Rates);
-    if (!fields.Accepted) return;
-    for (int n = 1; n <= ChannelCount; ++n) {
-        const std::optional<float>& rate = fields.Rate[size_t(n)];
-        if (!rate || !SetRate(n, *rate)) SetChannelType(n, Kinds[size_t(n)]);
-    }
+    withChannelTable(TChannelTableMode::Rates, [this](const TChannelTableFields& fields) {
+        for (int n = 1; n <= ChannelCount; ++n) {
+            const std::optional<float>& rate = fields.Rate[size_t(n)];
+            if (!rate || !SetRate(n, *rate)) SetChannelType(n, Kinds[size_t(n)]);
+        }
+    });
 }

@@ -326,6 +326,10 @@ private:
     bool parameterStretch(int n) const;
     // Connects the command buttons to their actions.
     void connectActions();
+    // Runs the channel table dialog in mode and hands its fields to take on
+    // OK; nothing while an earlier run has not ended.
+    void withChannelTable(pose::TChannelTableMode mode,
+                          const std::function<void(const pose::TChannelTableFields&)>& take);
     // The home pose (trim false) or the trim pose; ownButton: the editor's
     // own button was pressed, so the editor takes the pose.
     void homePose(bool ownButton, bool trim);
