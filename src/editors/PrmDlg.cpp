@@ -315,7 +315,7 @@ void TPrmDlg::buildCommandPanel()
     StopBtn->setProperty("Tag", 3);
     LinkSubBtn->setProperty("Tag", -1);
     LinkAddBtn->setProperty("Tag", 1);
-    connect(GetBtn, &QToolButton::clicked, this, plat::guard([this] { GetBtnClick(); }));
+    connectActions();
 }
 
 void TPrmDlg::buildLinkPanel()
@@ -408,11 +408,11 @@ void TPrmDlg::buildMenu()
 void TPrmDlg::Connect(TVelmora3& main)
 {
     ConnectEditor(main, main.FormHooks.PoseEditor, [this](int32_t index) { ShowPose(index); });
-    // The home and trim-position actions come with the editor's board
-    // actions; until then the main window's buttons do nothing here.
+    // The main window's home and trim-pose buttons run the editor's actions
+    // with themselves as the sender: the editor's display stays as it is.
     BoardFlowHooks& flows = main.Flows->Hooks;
-    flows.PrmHomeAction.set(this, [](QObject*) {});
-    flows.PrmTrimAction.set(this, [](QObject*) {});
+    flows.PrmHomeAction.set(this, [this](QObject* sender) { StopBtnClick(sender); });
+    flows.PrmTrimAction.set(this, [this](QObject* sender) { SpeedButton1Click(sender); });
 }
 
 // ============================================================ accessors
@@ -642,10 +642,11 @@ void TPrmDlg::ShowPose(int32_t Index)
     setWindowTitle(titleText(item->Name));
     SpeedBar->setValue(item->Speed);
 
-    if (Context.Sync()) {
-        QByteArray mask;
-        if (cmd::ReadSerialServoMask(mask)) SetServoRanges(mask);
-    }
+    // The ranges are read whatever SYNC is: the set, teach and home-write
+    // actions send the positions of the bars, which a PWM range would clamp
+    // on a serial servo.
+    QByteArray mask;
+    if (cmd::ReadSerialServoMask(mask)) SetServoRanges(mask);
     // The read pumps the event loop: the chart may have changed meanwhile.
     item = Context.Item();
     if (!item) return;
@@ -663,17 +664,6 @@ void TPrmDlg::ShowPose(int32_t Index)
     QByteArray line;
     GetPoseData(line);
     cmd::WriteMotionLine(true, false, 0, 0, line);
-}
-
-void TPrmDlg::GetBtnClick()
-{
-    QByteArray mask;
-    if (!cmd::ReadSerialServoMask(mask)) return;
-    SetServoRanges(mask);
-    QByteArray line;
-    if (!cmd::ReadMotionLine(false, 0, 0, line)) return;
-    line[0] = char(SpeedBar->value());
-    SetPoseData(line);
 }
 
 // ============================================================ edit paths
@@ -846,6 +836,12 @@ void TPrmDlg::PrmMenuChosen(QAction* Entry)
         VCHClick(tag);
     } else if (std::find(ColorEntries.begin(), ColorEntries.end(), Entry) != ColorEntries.end()) {
         N24Click(Entry);
+    } else if (Entry == PmName) {
+        PmNameClick();
+    } else if (Entry == RateBtn) {
+        RateBtnClick();
+    } else if (Entry == N27) {
+        N27Click();
     } else if (Entry == HoldSwitch) {
         HoldSwitchClick();
     } else if (Entry == PmImage) {

@@ -26,6 +26,7 @@
 // default.
 
 #include "chart/ChartDocument.h"
+#include "editors/PoseActions.h"
 #include "editors/PoseChannels.h"
 #include "editors/PoseLayout.h"
 #include "main/ItemEditor.h"
@@ -38,6 +39,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TVelmora3;
 class QAbstractSlider;
@@ -69,9 +71,10 @@ public:
     // ---- The pose ----------------------------------------------------------
 
     // Opens the editor on item Index (the main window's HitItem): shows it,
+    // reads the serial-servo mask for the bars' ranges (whatever SYNC is),
     // takes the item's name, speed and words into the controls; with SYNC
-    // it reads the serial-servo mask first, takes the board's live pose for
-    // a new pose (24 words 0) and sends the pose as the live pose.
+    // it takes the board's live pose for a new pose (24 words 0) and sends
+    // the pose as the live pose.
     void ShowPose(int32_t Index);
     // The position bars' ranges by a serial-servo mask (bytes 0..2, a read
     // reply with its check byte may be passed): a set bit gives
@@ -208,9 +211,58 @@ public:
     void N24Click(QAction* Entry);
     void PmImageClick();
     void BackgroundClick();
+
+    // ---- Board actions (PoseActions.cpp) -----------------------------------
+    // None looks at SYNC (the link move excepted); a failed board command
+    // ends its action silently.
+
     // The get button: the serial-servo mask and the board's live pose, with
-    // the editor's speed, become the editor's and the item's pose.
+    // the editor's speed, become the editor's and the item's pose; a word
+    // of the live pose that is no pose word (a teach code, a board
+    // instruction) becomes 0.
     void GetBtnClick();
+    // The set button: the pose of the controls becomes the live pose.
+    void SetBtnClick();
+    // The sleep button: toggles the board's sleep state.
+    void SleepBtnClick();
+    // The home pose and the trim pose (the home position with every servo
+    // position at the centre), also run by the main window's buttons: sleep,
+    // stop, the home position read, the pose sent at speed 100, pause off,
+    // wake. The editor and its item take the pose only when Sender is the
+    // editor's own button (StopBtn, SpeedButton1) itself.
+    void StopBtnClick(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    // The teach button, while an entry of LinkList is selected: the first
+    // press frees the channels whose rule is "TCH"; the next one (some of
+    // them free) takes the measured positions of every free channel.
+    void TchBtnClick();
+    // The link-move buttons (LinkSubBtn backwards, LinkAddBtn forwards, by
+    // the button's Tag), while an entry of LinkList is selected: every
+    // channel's word of the item moved by its rule of LinkRules; with SYNC
+    // the moved pose (speed byte 1) is sent first and the item changes
+    // only when the board took it. The pressed button is disabled while
+    // the move runs. A rule whose number cannot be read abandons the move.
+    void LinkBtnClick(QToolButton* Sender);
+    // The channel's new word by its rule of LinkRules applied to the
+    // item's word in Direction (-1, +1), within the range of its position
+    // bar; nothing when the rule's number cannot be read (or no item).
+    std::optional<TChannelWord> ApplyLinkCommand(int Channel, int Direction) const;
+    // "ホームポジションにする": the pose of the controls becomes the board's
+    // home position.
+    void N27Click();
+    // "名前": the channel table dialog reads the names from the board and
+    // shows them; on OK each channel whose name was read or typed is renamed
+    // and written to the board, in channel order, up to the first failed
+    // write. Refused while the dialog is open from the editor.
+    void PmNameClick();
+    // "表示レート設定": the rates as the dialog gives them on OK; a field that
+    // is no number keeps its rate. Refused while the dialog is open from
+    // the editor.
+    void RateBtnClick();
+    // The channel table dialog in name or rate mode: prepared (the name
+    // mode reads the 24 names from the board), shown modally, and what it
+    // gave back. The channel table dialog fills it.
+    plat::Hook<pose::TChannelTableFields(pose::TChannelTableMode mode)> ChannelTable;
 
     // ---- Controls with the design's names ----------------------------------
 
@@ -272,6 +324,15 @@ private:
     // The client size, kept within the screen; a null size keeps the window.
     void setClientSize(QSize size);
     bool parameterStretch(int n) const;
+    // Connects the command buttons to their actions.
+    void connectActions();
+    // Runs the channel table dialog in mode and hands its fields to take on
+    // OK; nothing while an earlier run has not ended.
+    void withChannelTable(pose::TChannelTableMode mode,
+                          const std::function<void(const pose::TChannelTableFields&)>& take);
+    // The home pose (trim false) or the trim pose; ownButton: the editor's
+    // own button was pressed, so the editor takes the pose.
+    void homePose(bool ownButton, bool trim);
 
     std::array<QFrame*, pose::PanelCount + 1> Panels{};
     std::array<QLabel*, pose::PanelCount + 1> Labels{};
@@ -287,6 +348,8 @@ private:
     std::array<float, ChannelCount + 1> Rates{};
 
     bool ScrollBusy = false;
+    // The channel table dialog is open (or preparing) from the editor.
+    bool tableBusy_ = false;
     bool holdPanels_ = true;
     bool showBackground_ = false;
 };

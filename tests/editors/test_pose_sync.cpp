@@ -28,7 +28,7 @@ TEST_F(Sync, ScrollSendsOneLiveFrameAndStores)
     // The parameter bar sends its code; the end of a scroll sends nothing.
     TChannelWords parameter{};
     parameter[23] = 0x8090;  // ST 9
-    dlg->SetServoRanges(QByteArray::fromHex("000080"));
+    board.sim().setRecord(boardsim::Record::SerialServoMask, {0x00, 0x00, 0x80});
     openPose(parameter, 100, true);
     drag(ssl(24), 20);
     EXPECT_EQ(word(24, 1), 0x8087 + 20);
@@ -96,7 +96,7 @@ TEST_F(Sync, AnotherBarsEventDuringAScrollMovesNothing)
 
 TEST_F(Sync, KindMenuReadsTheChannelsTableByte)
 {
-    dlg->SetServoRanges(QByteArray::fromHex("100000"));  // channel 5 serial
+    board.sim().setRecord(boardsim::Record::SerialServoMask, {0x10, 0x00, 0x00});  // channel 5 serial
     std::vector<uint8_t> speeds(24, 0x20);
     speeds[4] = 0x90;  // 128 or more counts as 0
     board.sim().setRecord(boardsim::Record::SpeedTable, speeds);
@@ -129,7 +129,7 @@ TEST_F(Sync, KindMenuReadsTheChannelsTableByte)
 
 TEST_F(Sync, FailedTableReadStoresZeroButKeepsTheChosenCode)
 {
-    dlg->SetServoRanges(QByteArray::fromHex("000001"));  // channel 17 serial
+    board.sim().setRecord(boardsim::Record::SerialServoMask, {0x00, 0x00, 0x01});  // channel 17 serial
     TChannelWords words{};
     words[16] = 0x8010;  // SP 9
     openPose(words, 100, true);

@@ -79,9 +79,8 @@ TEST_P(WordDisplay, ShowsAndReadsBack)
     const ShowCase& c = GetParam();
     const int n = 7;
     ASSERT_TRUE(dlg->SetRate(n, c.rate));
-    QByteArray mask(3, '\0');
-    if (c.serial) mask[0] = char(1 << (n - 1));
-    dlg->SetServoRanges(mask);
+    // The editor reads the ranges from the board when it opens a pose.
+    board.sim().setRecord(boardsim::Record::SerialServoMask, {uint8_t(c.serial ? 1 << (n - 1) : 0), 0, 0});
     TChannelWords words{};
     words[n - 1] = c.word;
     openPose(words, 100, false);

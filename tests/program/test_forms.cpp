@@ -1,6 +1,7 @@
 // The program's forms together: their order, their globals, the hooks they
 // fill, and the main window opening and hiding the real editors.
 #include "ProgramFixture.h"
+#include "ProtocolFixture.h"
 
 #include "editors/CompDlg.h"
 #include "editors/HomeDlg.h"
@@ -10,6 +11,8 @@
 #include "editors/SetDlg.h"
 #include "main/BoardFlows.h"
 #include "protocol/Cmd.h"
+#include "protocol/MotionCommands.h"
+#include "protocol/SystemWord.h"
 #include "settings/AdDlg.h"
 #include "settings/OptDlg.h"
 #include "settings/PropoDlg.h"
@@ -218,6 +221,40 @@ TEST_F(Forms, BoardDialogsOfTheToolBarAreTheProgramsForms)
         clickTool(r.button);
         EXPECT_TRUE(script.done());
     }
+}
+
+TEST_F(Forms, MainWindowsHomeAndTrimButtonsMoveTheRobotAndLeaveThePoseEditor)
+{
+    ProtocolFixture board;
+    ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
+    std::array<uint16_t, 24> home{};
+    home.fill(16400);
+    home[5] = 0x8002;
+    board.sim().setChannelValues(boardsim::Record::HomePosition, home);
+    addItem(100, 100, itPose);
+    w->Chart.Items[0].Prm[0] = 16500;
+    w->Chart.Items[0].Speed = 42;
+    doubleClick(110, 110);
+    ASSERT_TRUE(PrmDlg->isVisible());
+    const TChannelWords before = w->Chart.Items[0].Prm;
+    auto livePose = [&] { return ProtocolFixture::toQ(board.sim().motionLine(boardsim::Copy::Working, 0, 0)); };
+    auto expectedPose = [&](bool trim) {
+        QByteArray line(1, char(100));
+        for (uint16_t v : home) cmd::AppendWord(line, trim && v < 0x8000 ? 0x4000 : v);
+        return line;
+    };
+
+    clickTool("HomePosBtn");
+    EXPECT_EQ(livePose(), expectedPose(false));
+    clickTool("SpeedButton2");
+    EXPECT_EQ(livePose(), expectedPose(true));
+    // The main window's pause button carries the name of the editor's trim
+    // button: it is still not the editor's own.
+    PrmDlg->SpeedButton1Click(w->SpeedButton1);
+    EXPECT_EQ(livePose(), expectedPose(true));
+    EXPECT_EQ(w->Chart.Items[0].Prm, before);
+    EXPECT_EQ(w->Chart.Items[0].Speed, 42);
+    EXPECT_FALSE(board.sim().systemWord(boardsim::Copy::Working) & cmd::swSleep);
 }
 
 } // namespace
