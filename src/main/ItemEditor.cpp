@@ -2,6 +2,8 @@
 
 #include "main/MainWindow.h"
 
+#include <QHideEvent>
+
 bool TItemEditor::OpenItem(int32_t index)
 {
     if (!Context.Open(index)) return false;
@@ -19,6 +21,8 @@ void TItemEditor::ConnectEditor(TVelmora3& main, TItemEditorHooks& hooks, std::f
 
 void TItemEditor::hideEvent(QHideEvent* event)
 {
-    Context.Close();
+    // Minimising (a hide by the window system) leaves the editor open on
+    // its item.
+    if (!event->spontaneous()) Context.Close();
     QDialog::hideEvent(event);
 }

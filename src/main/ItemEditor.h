@@ -29,7 +29,7 @@ protected:
     // Takes the main window's editor context and fills the main window's
     // hooks of this editor: show (by show) and hide.
     void ConnectEditor(TVelmora3& main, TItemEditorHooks& hooks, std::function<void(int32_t index)> show);
-    // A hidden editor has no item any more. An editor that commits on
-    // hiding stores first, then calls this.
+    // A hidden editor has no item any more (a minimised one keeps it). An
+    // editor that commits on hiding stores first, then calls this.
     void hideEvent(QHideEvent* event) override;
 };

@@ -37,6 +37,13 @@ const ColorEntry colorEntries[] = {
     {"N9", "黄土", 15},    {"N8", "そのほかの色", -1},
 };
 
+// The keys of the canvas editor's key table (TCanvasEditor::FormKeyDown).
+bool isChartKey(int key, TShiftState shift)
+{
+    if (shift == 0) return key == Qt::Key_Escape || key == Qt::Key_Delete;
+    return shift == ssCtrl && (key == Qt::Key_C || key == Qt::Key_V);
+}
+
 QIcon colorIcon(int32_t value)
 {
     QPixmap pm(16, 16);
@@ -119,7 +126,9 @@ void TVelmora3::buildPopupMenu()
         // The Windows key makes a set that no row of the key table matches.
         constexpr TShiftState ssMeta = 0x80;
         if (mods & Qt::MetaModifier) shift |= ssMeta;
-        if (!FlowBusy()) Canvas.FormKeyDown(e->key(), shift);
+        if (FlowBusy()) return false;
+        if (isChartKey(e->key(), shift)) HideEditors();
+        Canvas.FormKeyDown(e->key(), shift);
         return false;
     });
 
@@ -130,6 +139,19 @@ void TVelmora3::buildPopupMenu()
 void TVelmora3::connectCanvas()
 {
     ConnectCanvas(Canvas, *Image1);
+    // An open item editor stores into the item it was opened on. The window
+    // hides the editors (the setting editor commits then) before a press,
+    // a double-click or a popup can move HitItem or change the chart: on
+    // X11 the window's activation, which hides them too, may arrive only
+    // after the press. The press that follows a double-click belongs to it.
+    Image1->onMouseDown = [this, press = Image1->onMouseDown](TMouseButton b, TShiftState s, int x, int y) {
+        if (!(b == TMouseButton::mbLeft && (s & ssDouble))) HideEditors();
+        press(b, s, x, y);
+    };
+    Image1->onDblClick = [this, dblClick = Image1->onDblClick] {
+        HideEditors();
+        dblClick();
+    };
     TCanvasEditorHooks& h = Canvas.Hooks;
     h.showTool = [this](TToolMode mode) {
         for (QAbstractButton* b : ToolGroup->buttons())

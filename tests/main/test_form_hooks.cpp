@@ -3,6 +3,7 @@
 // all of them in order when the window is activated.
 #include "MainFixture.h"
 
+#include <QKeyEvent>
 #include <QStringList>
 #include <vector>
 
@@ -45,7 +46,39 @@ TEST_F(FormHooks, DoubleClickShowsTheEditorOfTheItemType)
         addItem(300, 100, r.type);
         calls.clear();
         doubleClick(310, 110);
-        EXPECT_EQ(calls, r.call ? QStringList{r.call} : QStringList{});
+        // The presses hide every editor first; the editor opens last.
+        QStringList shown = calls;
+        shown.removeIf([](const QString& c) { return c.startsWith("hide "); });
+        EXPECT_EQ(shown, r.call ? QStringList{r.call} : QStringList{});
+        if (r.call) EXPECT_EQ(calls.last(), r.call);
+    }
+}
+
+// Every press, popup and chart key hides the editors before it acts; other
+// keys leave them open.
+TEST_F(FormHooks, PressesAndChartKeysHideTheEditorsFirst)
+{
+    recordEditors();
+    addItem(100, 100);
+    const QStringList hideAll = {"hide pose", "hide branch", "hide setting", "hide mixing"};
+    const auto keyOnCanvas = [this](int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(canvas(), &e);
+    };
+    press(400, 300);
+    release(400, 300);
+    EXPECT_EQ(calls, hideAll);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool hides;
+    } keys[] = {{Qt::Key_Delete, Qt::NoModifier, true},   {Qt::Key_Escape, Qt::NoModifier, true},
+                {Qt::Key_C, Qt::ControlModifier, true},   {Qt::Key_V, Qt::ControlModifier, true},
+                {Qt::Key_A, Qt::NoModifier, false},       {Qt::Key_Delete, Qt::ShiftModifier, false}};
+    for (const auto& k : keys) {
+        calls.clear();
+        keyOnCanvas(k.key, k.mods);
+        EXPECT_EQ(calls, k.hides ? hideAll : QStringList{}) << k.key;
     }
 }
 

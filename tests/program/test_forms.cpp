@@ -20,6 +20,7 @@
 #include "settings/ZVMPrm.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <utility>
 #include <vector>
 
@@ -183,6 +184,83 @@ TEST_F(Forms, OpenEditorStoresOnlyUntilTheMainWindowIsActivated)
     EXPECT_FALSE(PrmDlg->isVisible());
     EXPECT_FALSE(PrmDlg->Context.Store([](TChartItem& item) { item.Speed = 7; }));
     EXPECT_EQ(w->Chart.Items[0].Speed, 42);
+}
+
+// The setting editor writes its item when it is hidden. A press on another
+// item hides it before the press moves the hit item or the chart changes, so
+// its words land in its own item and nowhere else, whether or not the main
+// window's activation follows.
+TEST_F(Forms, SettingEditorCommitsIntoItsOwnItemBeforeAPressActs)
+{
+    const int setting = addItem(100, 100, itSetting);
+    const int other = addItem(300, 100, itPose);
+    w->Chart.Items[size_t(setting)].Prm.fill(cwTeach);
+    w->Chart.Items[size_t(other)].Prm.fill(0x4000);
+    TChannelWords untouched = w->Chart.Items[size_t(other)].Prm;
+
+    doubleClick(110, 110);
+    ASSERT_TRUE(SetDlg->isVisible());
+    SetDlg->RadBtn(13)->setChecked(true);
+    press(310, 110);
+    EXPECT_FALSE(SetDlg->isVisible());
+    release(310, 110);
+    w->FormActivate();
+    EXPECT_EQ(w->Chart.Items[size_t(other)].Prm, untouched);
+    TChannelWords returned{};
+    returned.fill(cwReturn);
+    EXPECT_EQ(w->Chart.Items[size_t(setting)].Prm, returned);
+
+    // The popup's delete of the pose hit by the right press.
+    const int third = addItem(500, 100, itPose);
+    doubleClick(110, 110);
+    ASSERT_TRUE(SetDlg->isVisible());
+    SetDlg->RadBtn(12)->setChecked(true);
+    DialogScript script;
+    script.expectMenu([this](QMenu*) { return w->ItemDel; });
+    w->Chart.Items[size_t(setting)].Selected = false;
+    press(510, 110, Qt::NoModifier, Qt::RightButton);
+    release(510, 110, Qt::RightButton);
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(w->Chart.Items.size(), 2u) << third;
+    TChannelWords called{};
+    called.fill(0xE05A);
+    EXPECT_EQ(w->Chart.Items[size_t(setting)].Prm, called);
+
+    // A chart key: Delete of the selected pose renumbers the items after
+    // the editor has written into the setting item.
+    doubleClick(110, 110);
+    ASSERT_TRUE(SetDlg->isVisible());
+    SetDlg->RadBtn(1)->setChecked(true);
+    w->Chart.Items[size_t(setting)].Selected = false;
+    w->Chart.Items[size_t(other)].Selected = true;
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(canvas(), &del);
+    EXPECT_FALSE(SetDlg->isVisible());
+    ASSERT_EQ(w->Chart.Items.size(), 1u);
+    TChannelWords taught{};
+    taught.fill(cwTeach);
+    EXPECT_EQ(w->Chart.Items[0].Prm, taught);
+}
+
+// Slot names may hold quotes and commas: entry s is still slot s.
+TEST_F(Forms, SettingEditorListsEverySlotByItsRow)
+{
+    cmd::TSlotHeader header;
+    header.Count = 3;
+    header.Name = QByteArray("a\"b,c d");
+    w->Forms.TableDlg->SetRow(header.Encode(), 2, false);
+    addItem(100, 100, itSetting);
+    w->Chart.Items[0].Prm.fill(0xE005 + 40);
+    doubleClick(110, 110);
+    ASSERT_TRUE(SetDlg->isVisible());
+    ASSERT_EQ(SetDlg->DjpList->count(), 85);
+    EXPECT_TRUE(SetDlg->DjpList->itemText(2).startsWith(QStringLiteral("M3 a\"b,c d")));
+    EXPECT_TRUE(SetDlg->DjpList->itemText(84).startsWith(QStringLiteral("S5")));
+    EXPECT_EQ(SetDlg->DjpList->currentIndex(), 40);
+    SetDlg->hide();
+    TChannelWords jump{};
+    jump.fill(0xE005 + 40);
+    EXPECT_EQ(w->Chart.Items[0].Prm, jump);
 }
 
 TEST_F(Forms, ConversionEntryRunsTheChannelTableDialog)

@@ -1,0 +1,104 @@
+// The branch editor on its own: the condition shown from the item's words,
+// the mouse release that writes the base into all 24 words (any button), the
+// arrow keys that write nothing, and stores that go nowhere once the item is
+// gone.
+#include "ItemEditorFixture.h"
+
+#include "editors/CompDlg.h"
+
+namespace {
+
+class BranchEditor : public ItemEditorFixture<TCompDlg> {
+protected:
+    int checkedButton() const
+    {
+        for (int n = 1; n <= BranchConditionCount; ++n)
+            if (dlg->RadBtn(n)->isChecked()) return n;
+        return 0;
+    }
+    int open(const TChannelWords& w)
+    {
+        const int i = addItem(itBranch, 0);
+        chart.Items[size_t(i)].Prm = w;
+        dlg->ShowItem(i);
+        return i;
+    }
+};
+
+TEST_F(BranchEditor, OpensWithTheItemsCondition)
+{
+    open(allOf(0x8307));
+    EXPECT_EQ(dlg->windowTitle(), "ITEM1");
+    EXPECT_EQ(checkedButton(), 1);
+    EXPECT_EQ(dlg->RadBtn(10)->text(), "（ボタン入力 AND 比較レジスタ）<>0ならジャンプ");
+
+    TChannelWords mixed = allOf(0x9206);
+    mixed[7] = 0x9306;
+    open(mixed);
+    EXPECT_EQ(checkedButton(), 0);
+    open(allOf(0x8F06));  // a shared base that is no condition
+    EXPECT_EQ(checkedButton(), 0);
+}
+
+TEST_F(BranchEditor, ReleaseWritesTheBaseIntoAll24Words)
+{
+    TChannelWords mixed = allOf(0x9206);
+    mixed[7] = 0x9306;
+    const int i = open(mixed);
+    click(dlg->RadBtn(3));
+    EXPECT_TRUE(dlg->RadBtn(3)->isChecked());
+    EXPECT_EQ(words(i), allOf(0x8D06));
+
+    // The checked condition again writes the same words again.
+    chart.Items[size_t(i)].Prm[0] = 0x1234;
+    click(dlg->RadBtn(3));
+    EXPECT_EQ(words(i), allOf(0x8D06));
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(BranchEditor, RightReleaseWritesWhileTheButtonStaysUnchecked)
+{
+    const int i = open(allOf(0x8307));
+    click(dlg->RadBtn(9), QPoint(4, 4), Qt::RightButton);
+    EXPECT_FALSE(dlg->RadBtn(9)->isChecked());
+    EXPECT_EQ(words(i), allOf(0x9A06));
+    dlg->ShowItem(i);
+    EXPECT_EQ(checkedButton(), 9);
+}
+
+TEST_F(BranchEditor, ReleaseAwayFromTheButtonWritesNothing)
+{
+    const int i = open(allOf(0x8307));
+    click(dlg->RadBtn(2), QPoint(-40, -40));
+    EXPECT_EQ(words(i), allOf(0x8307));
+}
+
+TEST_F(BranchEditor, ArrowKeysCheckButWriteNothing)
+{
+    const int i = open(allOf(0x8307));
+    dlg->activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return dlg->isActiveWindow(); }));
+    dlg->RadBtn(1)->setFocus();
+    ASSERT_TRUE(dlg->RadBtn(1)->hasFocus());
+    keyStroke(dlg->RadBtn(1), Qt::Key_Down);
+    EXPECT_TRUE(dlg->RadBtn(2)->isChecked());
+    EXPECT_EQ(words(i), allOf(0x8307));
+}
+
+TEST_F(BranchEditor, StoresGoNowhereOnceTheItemIsGone)
+{
+    const int i = open(allOf(0x8307));
+    chart.BumpGeneration();
+    click(dlg->RadBtn(5));
+    EXPECT_EQ(words(i), allOf(0x8307));
+
+    dlg->ShowItem(i);
+    keyStroke(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->hide();
+    dlg->show();
+    click(dlg->RadBtn(5));
+    EXPECT_EQ(words(i), allOf(0x8307));
+}
+
+} // namespace
