@@ -361,6 +361,21 @@ int main(int argc, char** argv)
         return s;
     };
 
+    // For a profiler or strace: BENCH_TRANSFER_ONLY=<way>:<transfer> runs
+    // that one (way 0 routines, 1 window; transfer 0..4) ROUNDS times.
+    if (const QByteArray only = qgetenv("BENCH_TRANSFER_ONLY"); !only.isEmpty()) {
+        const auto parts = only.split(':');
+        const Way way = parts.value(0).toInt() == 1 ? Window : Routines;
+        const int t = std::clamp(parts.value(1).toInt(), 0, kTransfers - 1);
+        for (int k = 0; k < t; ++k) runProgram(k, way);  // what a read reads back
+        for (int r = 0; r < rounds; ++r) {
+            const Sample s = runProgram(t, way);
+            std::printf("%s (%s): %zu exchanges, %.1f ms, %.3f x wire\n", transfers[t].name, kWayNames[way],
+                        s.exchanges, s.seconds * 1000, s.seconds / s.wire);
+        }
+        return 0;
+    }
+
     double load[3] = {0, 0, 0};
     for (int r = 0; r < rounds; ++r) {
         for (int t = 0; t < kTransfers; ++t) {

@@ -6,6 +6,7 @@
 #include "chart/SettingsFile.h"
 #include "chart/TableDlg.h"
 #include "main/BoardFlows.h"
+#include "main/BusyViews.h"
 #include "main/FormDlg.h"
 #include "main/Icons.h"
 #include "main/InfoDlg.h"
@@ -336,9 +337,9 @@ void TVelmora3::FormCreate(const QStringList& args)
 
 void TVelmora3::ShowStatus(const QString& text)
 {
-    const QString line = QLocale().toString(QTime::currentTime(), QLocale::LongFormat) + QStringLiteral("> ") + text;
-    Edit2->setText(line);
-    Edit2->setCursorPosition(0);
+    // The time + "> " + text; coalesced while board commands run.
+    if (!BusyViews) BusyViews = new TBusyViews(this, Edit2);
+    BusyViews->ShowStatus(text);
 }
 
 void TVelmora3::SetStatusPanel(int index, const QString& text)
@@ -400,7 +401,9 @@ void TVelmora3::connectFlows()
     Flows = std::make_unique<TBoardFlows>(Chart, Compiler);
     Flows->Scenario.TextWidth = [this](const QString& text) { return fontMetrics().horizontalAdvance(text); };
     Flows->Hooks.BusyChanged = [this](bool running) {
-        if (!running) closeIfPending();
+        if (running) return;
+        if (BusyViews) BusyViews->Flush();
+        closeIfPending();
     };
     TBoardFlows* f = Flows.get();
     const std::pair<QToolButton*, void (TBoardFlows::*)()> buttons[] = {
@@ -466,7 +469,8 @@ void TVelmora3::connectProtocol()
     cmd::CmdHooks& h = cmd::hooks();
     h = cmd::CmdHooks{};
     h.CommX1 = CommX1.get();
-    h.setCaption = [this](const QString& caption) { setWindowTitle(caption); };
+    if (!BusyViews) BusyViews = new TBusyViews(this, Edit2);
+    h.setCaption = [views = BusyViews](const QString& caption) { views->SetCaption(caption); };
     h.busyChanged = [this](bool busy) {
         if (!busy) closeIfPending();
     };

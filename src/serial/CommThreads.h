@@ -70,6 +70,9 @@ public:
     using TCommThread::TCommThread;
     ~TCommReceiveThread() override;
 
+    // The component's receive events are no longer held: look at the port again.
+    void Resume() { Signal(); }
+
 private:
     void Execute() override;
     // Blocks until the stop signal only (after a hang-up).

@@ -15,6 +15,18 @@
 // Write also pump the Qt event queue, so handlers (OnReceive included) may run
 // inside them.
 //
+// The line's pace: a write of at most BufLenTrans bytes that finds the
+// transmit queue empty goes to the driver at once, on the calling thread (no
+// hand-off); what the driver does not take, and every larger write, goes to
+// the transmit thread. While a Read waits, or while a caller holds the
+// receive events (HoldReceive: a board exchange), arriving bytes wake
+// neither the receive thread nor OnReceive: they are the reader's. A read
+// knows the earliest moment its bytes can all be there (the bytes still
+// leaving the line, then its own count, at BitRate): until shortly before
+// then it serves the event queue and sleeps without watching the port, so a
+// repaint never comes between an answer and what the caller sends next, and
+// the bytes of a reply do not wake it one by one.
+//
 // What the main window must do:
 //   - SetPortResolver(fn): fn(n) gives the device path of port n (the "COMn"
 //     key of the settings file, else DefaultPortPath(n) = /dev/ttyUSB<n-1>).
@@ -33,6 +45,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -86,6 +99,8 @@ struct TCommDcb {
 };
 
 class TCustomCommX : public QObject {
+    using Clock_time_point = std::chrono::steady_clock::time_point;
+
 public:
     using TCommReceiveEvent = std::function<void(TCustomCommX* sender, int receiveSize)>;
     using TCommBreakEvent = std::function<void(TCustomCommX* sender)>;
@@ -123,6 +138,14 @@ public:
     void PurgeReceive();
     // Bytes waiting in the input queue; 0 when closed.
     int ReceiveCount();
+    // Holds the receive events (nests): bytes that arrive meanwhile raise no
+    // OnReceive, the caller reads them. The last release hands bytes that
+    // are still waiting to OnReceive (once).
+    void HoldReceive();
+    void ReleaseReceive();
+    // True when the driver was asked for low-latency receiving at Open and
+    // took it (USB serial adapters otherwise hold received bytes up to 16 ms).
+    bool LowLatency() const { return lowLatency_; }
     void SetRTS(bool on);
     void SetDTR(bool on);
 
@@ -210,6 +233,19 @@ private:
     void DoError(int errorState);
     // Serves hand-offs and the Qt event queue once.
     void PumpEvents();
+    // Read's wait for its next bytes; false when the read must end (port
+    // closed, purged or reopened meanwhile, or hung up).
+    bool AwaitBytes(int missing, Clock_time_point deadline, bool& hungUp);
+    // Sleeps until `until` watching only the hand-off wake-up (and serving it).
+    void SleepServing(Clock_time_point until);
+    // The time one character takes on the line at the current settings.
+    std::chrono::nanoseconds CharTime() const;
+    // A write of `bytes` characters has been handed to the driver or the queue.
+    void NoteSent(int bytes);
+    // The receive thread: bytes are the reader's while this holds.
+    bool ReceiveHeld() const { return holds_.load() > 0; }
+    // Low-latency receiving where the driver has it.
+    void AskLowLatency(int fd);
     // Serves hand-offs for about ms milliseconds.
     void PauseServing(int ms);
 
@@ -284,6 +320,11 @@ private:
     std::uint64_t session_ = 0;                 // one per Open
     std::atomic<std::uint64_t> consumed_{0};    // bytes taken from the input queue
     bool reading_ = false;
+
+    std::atomic<int> holds_{0};         // HoldReceive depth plus a pending Read
+    Clock_time_point lineFreeAt_{};     // when the bytes written so far have left the line
+    Clock_time_point lastPump_{};       // the last event-queue pump of a read
+    bool lowLatency_ = false;
 };
 
 // The published component; it adds no behaviour.
