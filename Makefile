@@ -5,11 +5,11 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk \
-            shared-mime-info desktop-file-utils
+            shared-mime-info desktop-file-utils qt6-translations-l10n
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test deps build-release build-asan build-tsan bench
+.PHONY: run test deps build-release build-asan build-tsan bench fuzz
 
 deps:
 	@missing=""; \
@@ -47,3 +47,27 @@ test: build-asan build-tsan
 bench: build-release
 	cmake --build build/release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && QT_QPA_PLATFORM=offscreen "$$b"; done
+
+# make fuzz [FUZZ_SECONDS=n] [FUZZERS="ChartFile Cp932 ..."]: builds the
+# fuzzers of fuzz/ with clang and runs each for FUZZ_SECONDS, starting from
+# its seeds in fuzz/corpus/<name> (read only) and the inputs found by earlier
+# runs in build/fuzz/corpus/<name>. A crash or broken round trip is written
+# to build/fuzz/crashes/ and fails the target; see fuzz/README.md.
+FUZZ_SECONDS := 180
+FUZZERS      := $(patsubst fuzz/targets/%Target.cpp,%,$(wildcard fuzz/targets/*Target.cpp))
+
+# Only the fuzzers need clang and its libFuzzer runtime.
+fuzz: PACKAGES += clang libclang-rt-dev
+fuzz: deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVLM_SANITIZE=address,undefined -DVLM_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@failed=""; \
+	for f in $(FUZZERS); do \
+	  mkdir -p build/fuzz/corpus/$$f build/fuzz/crashes; \
+	  echo "== fuzz_$$f for $(FUZZ_SECONDS) s"; \
+	  QT_QPA_PLATFORM=offscreen ./build/fuzz/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -timeout=20 \
+	    -print_final_stats=1 -artifact_prefix=build/fuzz/crashes/$$f- \
+	    build/fuzz/corpus/$$f fuzz/corpus/$$f || failed="$$failed $$f"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Fuzzers that failed:$$failed (inputs in build/fuzz/crashes)"; exit 1; fi

@@ -4,14 +4,43 @@
 #include "chart/MessageDialog.h"
 #include "chart/SlotTransfer.h"
 #include "platform/DialogSeam.h"
+#include "protocol/Cmd.h"
 #include "protocol/SlotHeaders.h"
 #include "protocol/SystemWord.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kCommFailed = QStringLiteral("通信失敗");
+
+// Every row as high as a row with Japanese text: a name in a CJK font would
+// otherwise make the rows taller, and erasing it smaller again.
+class OneRowHeight : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem sample = option;
+        initStyleOption(&sample, index);
+        sample.text = QStringLiteral("M80 あ漢ｱg");
+        sample.features |= QStyleOptionViewItem::HasDisplay;
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        const int height = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), view).height();
+        size.setHeight(height);
+        return size;
+    }
+};
+
+} // namespace
 
 TTableDlg::TTableDlg(QWidget* parent) : QDialog(parent)
 {
@@ -40,6 +69,7 @@ TTableDlg::TTableDlg(QWidget* parent) : QDialog(parent)
     ListView->setRootIsDecorated(false);
     ListView->setItemsExpandable(false);
     ListView->setUniformRowHeights(true);
+    ListView->setItemDelegate(new OneRowHeight(ListView));
     ListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -138,7 +168,8 @@ void TTableDlg::MotReadBtnClick()
     } busy{this};
     const QByteArray empty = cmd::TSlotHeader{}.Encode();
     for (int slot = 0; slot < cmd::SlotCount; ++slot) SetRow(empty, slot, false);
-    if (cmd::SetSleep(0)) {
+    bool ok = cmd::SetSleep(0);
+    if (ok) {
         int slot = 0;
         for (; slot < cmd::SlotCount; ++slot) {
             QByteArray header;
@@ -146,8 +177,10 @@ void TTableDlg::MotReadBtnClick()
             SetRow(header, slot, false);
         }
         // A failed read leaves the board asleep and the remaining rows empty.
-        if (slot == cmd::SlotCount) cmd::SetSleep(1);
+        ok = slot == cmd::SlotCount && cmd::SetSleep(1);
     }
+    // Empty rows after a failure are not empty slots: the status line says so.
+    if (!ok) cmd::hooks().showStatus(kCommFailed);
 }
 
 void TTableDlg::MotDelBtnClick()
@@ -159,12 +192,13 @@ void TTableDlg::ListViewDblClick()
 {
     const int slot = SelectedRow();
     if (slot < 0) return;
-    if (!cmd::SetSleep(0) || !cmd::SetPropoStream(1)) return;
+    const auto failed = [] { cmd::hooks().showStatus(kCommFailed); };
+    if (!cmd::SetSleep(0) || !cmd::SetPropoStream(1)) return failed();
     QByteArray header;
-    if (!cmd::ReadSlotHeader(uint8_t(slot), header)) return;
+    if (!cmd::ReadSlotHeader(uint8_t(slot), header)) return failed();
     SetRow(header, slot, false);
-    if (!cmd::SetPropoStream(0) || !cmd::SetSleep(1)) return;
-    if (!cmd::SetSystemBit20(1)) return;
+    if (!cmd::SetPropoStream(0) || !cmd::SetSleep(1)) return failed();
+    if (!cmd::SetSystemBit20(1)) return failed();
     if (dataDlg_) {
         dataDlg_->Setup(slot);
         plat::execModal(dataDlg_);

@@ -75,6 +75,8 @@ public:
     void MotDelBtnClick();
     // Reads the selected slot's header and edits it in the data dialog.
     void ListViewDblClick();
+    // Both end at a failed board command with "通信失敗" on the status line
+    // (the protocol's status hook).
 
     // Disable / enable the main window and the table.
     void BeginBusy();

@@ -1,23 +1,294 @@
 #pragma once
-// The pose editor.
-// Still an empty window: created once at start-up like every form, filled in
-// with its own controls later.
+// The pose editor: edits the 24 channel words and the speed of one pose item
+// of the chart, while the robot follows each change when the main window's
+// SYNC box is checked.
+//
+// A modeless, sizeable window of 27 panels: 24 channel panels (name label,
+// edit, position bar, parameter bar with its "SP"/"ST" label and six kind
+// radios), the speed panel, the command-button panel and the link panel.
+// Each channel has a kind (PoseChannels.h) that decides which of its
+// controls show. The editor has no buffer and no cancel: every change goes
+// at once into the item it was opened on (through the editor context, so a
+// change made after the chart was replaced or the editor hidden goes
+// nowhere) and, with SYNC, to the board as one live single-channel command.
+//
+// The user arranges the window: panels are dragged (unless "パネルの固定"
+// holds them), hidden and coloured, the window resized and coloured, and a
+// picture may lie behind the panels. The layout, the channel names, kinds
+// and rates are read from "VLM3.ini" when the editor is created and written
+// back when it is destroyed (PoseLayout.h).
+//
+// Other forms copy the channel names and colours (ChannelName,
+// ChannelColor, ChannelFontColor, or Label(n) and Panel(n) themselves), the
+// window size and panel places (Panel(n)), and reset the servo ranges
+// (SetServoRanges). Channels count from 1 to 24, panels from 1 to 27, radios
+// from 1 to 144; an index outside its range does nothing and gives a
+// default.
 
+#include "chart/ChartDocument.h"
+#include "editors/PoseChannels.h"
+#include "editors/PoseLayout.h"
 #include "main/ItemEditor.h"
+#include "platform/Adapters.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <array>
 #include <cstdint>
+#include <functional>
 
 class TVelmora3;
+class QAbstractSlider;
+class QAction;
+class QButtonGroup;
+class QContextMenuEvent;
+class QEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMouseEvent;
+class QPaintEvent;
+class QToolButton;
+
+using pose::TChannelKind;
 
 class TPrmDlg : public TItemEditor {
     Q_OBJECT
 public:
     explicit TPrmDlg(QWidget* parent = nullptr);
-    // Edits item index of the main window's chart; shown without waiting.
-    void ShowPose(int32_t index);
+    // Writes the layout (SaveLayout).
+    ~TPrmDlg() override;
+
     // Fills the main window's hooks of the pose editor, and the board flows'
     // home and trim-position actions of the main window's command buttons.
     void Connect(TVelmora3& main);
+
+    // ---- The pose ----------------------------------------------------------
+
+    // Opens the editor on item Index (the main window's HitItem): shows it,
+    // takes the item's name, speed and words into the controls; with SYNC
+    // it reads the serial-servo mask first, takes the board's live pose for
+    // a new pose (24 words 0) and sends the pose as the live pose.
+    void ShowPose(int32_t Index);
+    // The position bars' ranges by a serial-servo mask (bytes 0..2, a read
+    // reply with its check byte may be passed): a set bit gives
+    // SerialServoRange, a clear one PwmServoRange; each bar keeps its
+    // position clamped to the new range. Edits, kinds and the item stay.
+    // A mask shorter than 3 bytes changes nothing.
+    void SetServoRanges(const QByteArray& Mask);
+    // Line := the 49-byte motion line of the controls: the speed bar's
+    // position, then GetChannelValue of channels 1..24, high byte first.
+    void GetPoseData(QByteArray& Line) const;
+    // The speed bar := byte 0 (clamped 1..255); every channel's word (bytes
+    // 2i-1, 2i) goes into the item, the controls and the channel's kind.
+    // Bytes after 48 are ignored; a line shorter than 49 bytes changes
+    // nothing.
+    void SetPoseData(const QByteArray& Line);
+    // Kinds[Channel] := Kind; shows and hides the channel's controls and
+    // colours its edit by the kind. Nothing else changes. A kind outside
+    // 0..4 is kept and changes no control.
+    void SetChannelType(int Channel, TChannelKind Kind);
+    // Puts a word into the channel's controls without changing the kind.
+    void ShowChannelValue(int Channel, TChannelWord Word);
+    // The channel's word as the controls show it, by its kind.
+    TChannelWord GetChannelValue(int Channel) const;
+    // The kind of a word (pose::ValueKind).
+    static TChannelKind ValueKind(TChannelWord Word) { return pose::ValueKind(Word); }
+
+    // ---- Channels as the other dialogs copy them ---------------------------
+
+    // The channel name: the caption of Label(Channel), "CH1".."CH24" at
+    // first. SetChannelName turns control characters into blanks (a name
+    // goes into the settings file and onto the board) and also renames the
+    // channel's entry of the view submenu.
+    QString ChannelName(int Channel) const;
+    void SetChannelName(int Channel, const QString& Name);
+    // The channel colour (the colour of Panel(Channel)) and the font colour
+    // of its label and radios (the contrast colour), as stored values.
+    int32_t ChannelColor(int Channel) const;
+    int32_t ChannelFontColor(int Channel) const;
+    TChannelKind Kind(int Channel) const;
+    // The display rate, 1 unless the settings file or the user set another.
+    float Rate(int Channel) const;
+    // Sets a rate, as the rate dialog does: a rate that is not finite is
+    // refused (false, nothing changes); otherwise a servo or preset channel
+    // shows its bar's position with the new rate and its edit is coloured
+    // again.
+    bool SetRate(int Channel, float Rate);
+    // True when the channel's position bar has the serial-servo range.
+    bool IsSerialServo(int Channel) const;
+    // The active link set, one rule per channel: LinkRules[1..24] (index 0
+    // unused). The channel table dialog writes it; ShowPose keeps it.
+    std::array<QString, ChannelCount + 1> LinkRules;
+
+    // ---- Panels, colours and the window ------------------------------------
+
+    // Panel1..Panel27 and Label1..Label27 (Label26 exists and stays hidden).
+    QFrame* Panel(int Index) const;
+    QLabel* Label(int Index) const;
+    // The colour of panel Index, or of the window for Index 0.
+    int32_t PanelColor(int Index) const;
+    // Index 0: the window's colour. 1..24: the panel's colour, its label,
+    // its six radios and its "SP"/"ST" label take the contrast colour as
+    // font colour. 25..27: the panel's colour, its label the contrast colour.
+    void SetPanelColor(int Index, int32_t Color);
+    // "パネルの固定" checked: the panels are fixed (at every start).
+    bool PanelsHeld() const { return holdPanels_; }
+    // "背景の表示" checked: the picture is drawn behind the panels.
+    bool BackgroundShown() const { return showBackground_; }
+
+    // ---- Controls by index -------------------------------------------------
+
+    QLineEdit* Edit(int Channel) const;
+    plat::ScrollBar* Scroll(int Channel) const;
+    plat::ScrollBar* SSL(int Channel) const;
+    QLabel* SLB(int Channel) const;
+    plat::RadioButton* CkBtn(int Tag) const;
+    QAction* VCH(int Index) const;
+    // The kind entry of the popup menu with Tag (0..9).
+    QAction* MenuType(int Tag) const;
+
+    // ---- Layout and background picture -------------------------------------
+
+    // Reads the layout from "VLM3.ini" (the last step of the creation); when
+    // the file cannot be written back unchanged, keeps the built-in layout.
+    void LoadLayout();
+    // Writes the layout into "VLM3.ini", keeping every other key; nothing
+    // when the file cannot be written.
+    void SaveLayout();
+    // The editor's layout as it stands (what SaveLayout writes), and putting
+    // one on the editor (what LoadLayout does after reading the file).
+    pose::TPoseLayout CurrentLayout() const;
+    void ApplyLayout(const pose::TPoseLayout& Layout);
+    // Loads the picture at Path into BackgroundPicture and sizes the client
+    // area to it: a ".bmp" file as a Windows bitmap, any other as JPEG.
+    // False for an empty path or a missing file (silently), and for a file
+    // that is no regular file or does not load as that format (with the
+    // message "指定の背景画像がありません"; the picture and the window size
+    // stay as they were).
+    bool LoadBackground(const QString& Path);
+    QString BmpPath;
+    QImage BackgroundPicture;
+    // Where the last press on a panel happened, in the panel's coordinates.
+    QPoint DragOrigin;
+
+    // ---- Handlers (also run by the tests) ----------------------------------
+
+    // A user scroll of a channel's position or parameter bar, with the
+    // position the scroll proposes (changed by the handler where the bar
+    // must go instead); End is the end of the scroll, which is ignored.
+    void ScrollScroll(int Channel, int& Position, bool End);
+    void SSLScroll(int Channel, int& Position, bool End);
+    // Enter (Return or keypad Enter) in a channel's edit.
+    void EditKeyDown(int Channel);
+    // A mouse release on a radio: counts only for the left button released
+    // over the radio.
+    void CkBtnMouseUp(int Tag, const plat::MouseUp& Up);
+    // The kind entry with Tag (0..9) on the channel the menu was opened on.
+    void MenyTypeClick(int Tag);
+    // Prepares the popup for target (0: the window's background, 1..27 a
+    // panel): the view submenu, PrmMenu's Tag and the entries it shows.
+    void PrmMenuPopup(int Target);
+    // Opens the popup menu for Target at a global position and runs the
+    // chosen entry.
+    void OpenPrmMenu(int Target, const QPoint& GlobalPos);
+    // Runs a popup entry (null: nothing).
+    void PrmMenuChosen(QAction* Entry);
+    void VCHClick(int Index);
+    void SpeedBarChange();
+    void SpeedEditKeyDown();
+    void PanelMouseDown(int Index, const QPoint& PanelPoint);
+    void PanelMouseMove(int Index, const QPoint& PanelPoint, Qt::MouseButtons Buttons,
+                        Qt::KeyboardModifiers Modifiers);
+    void HoldSwitchClick();
+    // A colour entry of "色"; "そのほかの色" asks the colour dialog.
+    void N24Click(QAction* Entry);
+    void PmImageClick();
+    void BackgroundClick();
+    // The get button: the serial-servo mask and the board's live pose, with
+    // the editor's speed, become the editor's and the item's pose.
+    void GetBtnClick();
+
+    // ---- Controls with the design's names ----------------------------------
+
+    QLabel* Label25 = nullptr;      // "SPEED"
+    QLineEdit* SpeedEdit = nullptr; // "255" at first
+    plat::ScrollBar* SpeedBar = nullptr;
+    QToolButton *SetBtn = nullptr, *GetBtn = nullptr, *StopBtn = nullptr, *SpeedButton1 = nullptr,
+                *SleepBtn = nullptr, *TchBtn = nullptr, *LinkSubBtn = nullptr, *LinkAddBtn = nullptr;
+    QLabel* Label27 = nullptr; // "LINK"
+    plat::CloseUpComboBox* LinkList = nullptr;
+
+    QMenu* PrmMenu = nullptr;
+    QAction *MenuType1 = nullptr, *MenuType2 = nullptr, *MenuType3 = nullptr, *MenuType4 = nullptr,
+            *MenuType5 = nullptr, *MenuType6 = nullptr, *MenuType7 = nullptr, *MenuType8 = nullptr,
+            *MenuType9 = nullptr, *MenuType10 = nullptr;
+    QAction *N2 = nullptr, *N4 = nullptr, *N6 = nullptr, *N7 = nullptr, *N26 = nullptr, *N1 = nullptr,
+            *N3 = nullptr;
+    QMenu* VisibleMenu = nullptr; // "表示": VCH1..VCH27
+    QMenu* ColorMenu = nullptr;   // "色": ColorEntries
+    // The 18 colour entries in menu order (N25, N8..N24); property "Tag" and
+    // "Color" (the stored value; none for "そのほかの色", Tag -1).
+    std::array<QAction*, 18> ColorEntries{};
+    QAction *PmName = nullptr, *RateBtn = nullptr, *N27 = nullptr, *PmImage = nullptr, *Background = nullptr,
+            *HoldSwitch = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildChannelPanel(int n);
+    void buildSpeedPanel();
+    void buildCommandPanel();
+    void buildLinkPanel();
+    void buildMenu();
+    QFrame* newPanel(int index);
+
+    // Writes word into the item's channel (false when the item is gone: the
+    // chart was replaced or the editor hidden) and, with SYNC, sends it.
+    void storeAndSend(int channel, TChannelWord word);
+    bool storeWord(int channel, TChannelWord word);
+    void sendWord(int channel, TChannelWord word) const;
+    bool storeSpeed(int speed);
+    // The guard of the 48 bars: false when another bar handler runs (the
+    // event then moves nothing).
+    bool enterScroll(QAbstractSlider* bar, int& position);
+    // A bar handler: the guard, the queue served, the bar moved to position;
+    // showWord shows the bar's position and gives the channel's word, which
+    // is stored and sent.
+    void barScroll(int channel, plat::ScrollBar* bar, int& position, bool end,
+                   const std::function<TChannelWord(int shown)>& showWord);
+    // The edit of channel n := the display value of its position bar.
+    void showDisplayValue(int n);
+    void colourEdit(int n);
+    // The target of the popup for a widget under the mouse: the panel it
+    // lies on (1..27), or 0.
+    int panelOf(const QWidget* widget) const;
+    // The client size, kept within the screen; a null size keeps the window.
+    void setClientSize(QSize size);
+    bool parameterStretch(int n) const;
+
+    std::array<QFrame*, pose::PanelCount + 1> Panels{};
+    std::array<QLabel*, pose::PanelCount + 1> Labels{};
+    std::array<QAction*, pose::PanelCount + 1> VCHs{};
+    std::array<QLineEdit*, ChannelCount + 1> Edits{};
+    std::array<plat::ScrollBar*, ChannelCount + 1> Scrolls{};
+    std::array<plat::ScrollBar*, ChannelCount + 1> SSLs{};
+    std::array<QLabel*, ChannelCount + 1> SLBs{};
+    std::array<plat::RadioButton*, pose::RadioCount + 1> CkBtns{};
+    std::array<QButtonGroup*, ChannelCount + 1> RadioGroups{};
+    std::array<QAction*, 10> MenuTypes{};
+    std::array<TChannelKind, ChannelCount + 1> Kinds{};
+    std::array<float, ChannelCount + 1> Rates{};
+
+    bool ScrollBusy = false;
+    bool holdPanels_ = true;
+    bool showBackground_ = false;
 };
 
 // The program's one pose editor, set by the program while it exists.

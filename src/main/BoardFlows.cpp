@@ -44,6 +44,28 @@ private:
     const plat::Hook<void(bool)>& changed_;
 };
 
+// Counts the board commands begun while it lives (the protocol tells the
+// outermost one of each nesting through its busy hook, which is passed on).
+class CommandCounter {
+public:
+    CommandCounter() : saved_(cmd::hooks().busyChanged)
+    {
+        cmd::hooks().busyChanged = [this](bool busy) {
+            if (busy) ++count_;
+            saved_(busy);
+        };
+    }
+    ~CommandCounter() { cmd::hooks().busyChanged = saved_; }
+    CommandCounter(const CommandCounter&) = delete;
+    CommandCounter& operator=(const CommandCounter&) = delete;
+
+    int count() const { return count_; }
+
+private:
+    plat::Hook<void(bool)> saved_;
+    int count_ = 0;
+};
+
 } // namespace
 
 TBoardFlows::TBoardFlows(TChartDocument& doc, TCompiler& compiler)
@@ -55,16 +77,27 @@ void TBoardFlows::runFlow(const std::function<void()>& flow)
 {
     if (busy_) return;
     const FlowScope scope(busy_, Hooks.BusyChanged);
+    boardFailed_ = false;
     slot::guarded(flow);
+    // A flow that ended on a failed board command says so, also where the
+    // flow itself goes on past the failure: the status line would otherwise
+    // keep the last success text.
+    if (boardFailed_) status(flowtext::CommFailed);
+}
+
+bool TBoardFlows::board(bool ok)
+{
+    if (!ok) boardFailed_ = true;
+    return ok;
 }
 
 bool TBoardFlows::boardStep(const plat::Hook<bool()>& hook, const char* name)
 {
     if (!hook.isSet()) {
         qCritical("Board flow stopped: the hook %s is not set", name);
-        return false;
+        return board(false);
     }
-    return hook();
+    return board(hook());
 }
 
 bool TBoardFlows::chooseSlot(const QString& caption, const QString& prompt, bool motions,
@@ -118,7 +151,7 @@ void TBoardFlows::readFlow()
                     -1))
         return;
     const int slotNo = ChooserIndex;
-    if (!cmd::SetSleep(kSleep)) return;
+    if (!board(cmd::SetSleep(kSleep))) return;
     status(flowtext::SleepOn);
     Comp.Hooks.qvdClear();
     Comp.Hooks.listClear();
@@ -140,7 +173,7 @@ void TBoardFlows::readFlow()
         Doc.Kind = ckMotion;
         Transfer.BuildMotionChart();
     }
-    if (!cmd::SetSleep(kWake)) return;
+    if (!board(cmd::SetSleep(kWake))) return;
     status(flowtext::SleepOff);
     status(flowtext::ReadDone);
     Doc.Changed();
@@ -161,12 +194,18 @@ void TBoardFlows::writeFlow()
         if (!Scenario.ConvertScenario()) return;
         status(flowtext::Converted);
     }
-    if (!cmd::SetSleep(kSleep)) return;
+    if (!board(cmd::SetSleep(kSleep))) return;
     status(flowtext::SleepOn);
     // A failure here (the transfer's own questions included) leaves the
-    // board asleep until a later flow wakes it.
-    if (!(motion ? Transfer.WriteMotion(slotNo) : Scenario.WriteScenario(slotNo))) return;
-    if (!cmd::SetSleep(kWake)) return;
+    // board asleep until a later flow wakes it. The transfers ask and check
+    // before their first board command, so a failure after one was sent is
+    // the board's.
+    const CommandCounter commands;
+    if (!(motion ? Transfer.WriteMotion(slotNo) : Scenario.WriteScenario(slotNo))) {
+        if (commands.count() > 0) board(false);
+        return;
+    }
+    if (!board(cmd::SetSleep(kWake))) return;
     status(flowtext::SleepOff);
     status(flowtext::WriteDone);
 }
@@ -177,7 +216,7 @@ void TBoardFlows::eraseFlow()
                     -1))
         return;
     if (MsgBox(mkQuestion, mbsYesNo, 0, 0, flowtext::EraseQuestion) != plat::mb::IdYes) return;
-    if (cmd::ClearSlotHeader(ChooserIndex)) status(flowtext::Erased);
+    if (board(cmd::ClearSlotHeader(ChooserIndex))) status(flowtext::Erased);
 }
 
 void TBoardFlows::playFlow()
@@ -188,16 +227,16 @@ void TBoardFlows::playFlow()
     if (!chooseSlot(QStringLiteral("再生番号"), QStringLiteral("再生する番号を選択してください"), true, true,
                     previous))
         return;
-    if (cmd::PlayMotion(true, true, uint8_t(ChooserIndex))) status(flowtext::PlaySent);
+    if (board(cmd::PlayMotion(true, true, uint8_t(ChooserIndex)))) status(flowtext::PlaySent);
 }
 
 void TBoardFlows::stopFlow()
 {
     QByteArray pattern(cmd::StopPatternLen, char(0xFF));
-    cmd::StopMotion(true, pattern);
+    board(cmd::StopMotion(true, pattern));
 }
 
-void TBoardFlows::pauseFlow() { cmd::SetPause(2); }
+void TBoardFlows::pauseFlow() { board(cmd::SetPause(2)); }
 
 void TBoardFlows::compileFlow()
 {
@@ -211,29 +250,30 @@ void TBoardFlows::compileFlow()
 
 void TBoardFlows::trimFlow()
 {
-    if (!cmd::SetSleep(kSleep)) return;
+    if (!board(cmd::SetSleep(kSleep))) return;
     QByteArray reply;
-    if (!cmd::ReadSerialServoMask(reply)) return;
+    if (!board(cmd::ReadSerialServoMask(reply))) return;
     Hooks.HomeSetTrimRanges(dataOf(reply));
-    if (!cmd::ReadTrim(true, reply)) return;
+    if (!board(cmd::ReadTrim(true, reply))) return;
     const QByteArray trims = dataOf(reply);
     Hooks.HomeSetTrimData(trims);
-    if (!cmd::SetSleep(kWake)) return;
+    if (!board(cmd::SetSleep(kWake))) return;
 
     // The dialog has no OK or Cancel: the trims go back after every closing.
     Hooks.HomeShowModal();
 
-    if (!cmd::SetSleep(kSleep)) return;
+    if (!board(cmd::SetSleep(kSleep))) return;
     QByteArray data = Hooks.HomeGetTrimData.callOr(trims);
-    cmd::WriteTrim(true, true, data);
-    cmd::SetSleep(kWake);
+    // Both run whatever the other gives.
+    board(cmd::WriteTrim(true, true, data));
+    board(cmd::SetSleep(kWake));
 }
 
 void TBoardFlows::optionsFlow()
 {
-    if (!cmd::SetSleep(kSleep)) return;
+    if (!board(cmd::SetSleep(kSleep))) return;
     if (!boardStep(Hooks.OptLoadFromBoard, "OptLoadFromBoard")) return;
-    if (!cmd::SetSleep(kWake)) return;
+    if (!board(cmd::SetSleep(kWake))) return;
     Hooks.OptShowModal();
 }
 
@@ -241,33 +281,28 @@ void TBoardFlows::analogFlow()
 {
     if (!boardStep(Hooks.AdLoadFromBoard, "AdLoadFromBoard")) return;
     cmd::hooks().clearRecvBuffer();
-    cmd::SetAdStream(0);
+    // The dialog opens and the store runs whatever the switches give.
+    board(cmd::SetAdStream(0));
     Hooks.AdShowModal();
-    cmd::SetAdStream(1);
+    board(cmd::SetAdStream(1));
     boardStep(Hooks.AdStoreToBoard, "AdStoreToBoard");
 }
 
 void TBoardFlows::serialServoFlow()
 {
     if (!boardStep(Hooks.ZvmReadChannelMasks, "ZvmReadChannelMasks")) return;
-    if (!cmd::SetZvmMode(0)) return;
+    if (!board(cmd::SetZvmMode(0))) return;
     Hooks.ZvmFillList();
     Hooks.ZvmShowModal();
-    cmd::SetZvmMode(1);
+    board(cmd::SetZvmMode(1));
 }
 
 void TBoardFlows::transmitterFlow()
 {
     // After a failed load or store the stream stays on.
-    if (!cmd::SetPropoStream(1) || !boardStep(Hooks.PropoLoadFromBoard, "PropoLoadFromBoard")) {
-        status(flowtext::CommFailed);
-        return;
-    }
+    if (!board(cmd::SetPropoStream(1)) || !boardStep(Hooks.PropoLoadFromBoard, "PropoLoadFromBoard")) return;
     Hooks.PropoShowValues();
     Hooks.PropoShowModal();
-    if (!boardStep(Hooks.PropoStoreToBoard, "PropoStoreToBoard")) {
-        status(flowtext::CommFailed);
-        return;
-    }
-    cmd::SetPropoStream(0);
+    if (!boardStep(Hooks.PropoStoreToBoard, "PropoStoreToBoard")) return;
+    board(cmd::SetPropoStream(0));
 }

@@ -8,6 +8,11 @@
 // Each flow is a fixed chain of protocol and chart-core routines that stops
 // at its first failure and reports progress on the status line (the
 // document's showStatus hook, which the main window points at ShowStatus).
+// A flow that ends after a failed board command (or a failed load or store
+// step of its dialog) writes "通信失敗" last, so the status line never keeps
+// a success text after a failure; the read flow's "データがありません" is its
+// own report of a failed or empty read. The user's No, a cancelled chooser
+// and the compiler's errors end a flow without it.
 // The chains run blocking exchanges on the user-interface thread; their
 // waits pump the event loop, so the user can press another button meanwhile.
 // One flow at a time: while a flow runs (its chooser, its questions, its
@@ -145,9 +150,12 @@ public:
 private:
     // Runs one flow unless another one runs; no exception leaves it.
     void runFlow(const std::function<void()>& flow);
-    // A load or store step of a dialog: its result, or false (with a
-    // qCritical naming it) when the hook is missing.
-    static bool boardStep(const plat::Hook<bool()>& hook, const char* name);
+    // A board command's result, remembered when it failed: the flow then
+    // ends with "通信失敗".
+    bool board(bool ok);
+    // A load or store step of a dialog, counted as a board command: its
+    // result, or false (with a qCritical naming it) when the hook is missing.
+    bool boardStep(const plat::Hook<bool()>& hook, const char* name);
     // Fills the chooser from the slot table and runs it; true when a slot
     // was chosen (ChooserIndex then holds its position in the list).
     bool chooseSlot(const QString& caption, const QString& prompt, bool motions, bool scenarios,
@@ -171,4 +179,6 @@ private:
     TChartDocument& Doc;
     TCompiler& Comp;
     bool busy_ = false;
+    // A board command of the running flow failed.
+    bool boardFailed_ = false;
 };

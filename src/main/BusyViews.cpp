@@ -2,9 +2,7 @@
 
 #include "protocol/Cmd.h"
 
-#include <QDateTime>
 #include <QLineEdit>
-#include <QLocale>
 #include <QWidget>
 
 TBusyViews::TBusyViews(QWidget* window, QLineEdit* status) : QObject(window), window_(window), status_(status)
@@ -56,10 +54,9 @@ void TBusyViews::restoreCaption()
 
 bool TBusyViews::busy() const { return busyShown_ || cmd::CommandBusy(); }
 
-void TBusyViews::ShowStatus(const QString& text)
+void TBusyViews::ShowStatus(const QString& line)
 {
-    pendingText_ = text;
-    pendingAt_ = QDateTime::currentMSecsSinceEpoch();
+    pendingLine_ = line;
     statusPending_ = true;
     if (!busy() || !sinceStatus_.isValid() || sinceStatus_.elapsed() >= IntervalMs) {
         applyStatus();
@@ -74,8 +71,7 @@ void TBusyViews::applyStatus()
     if (!statusPending_) return;
     statusPending_ = false;
     sinceStatus_.start();
-    const QTime at = QDateTime::fromMSecsSinceEpoch(pendingAt_).time();
-    status_->setText(QLocale().toString(at, QLocale::LongFormat) + QStringLiteral("> ") + pendingText_);
+    status_->setText(pendingLine_);
     status_->setCursorPosition(0);
 }
 

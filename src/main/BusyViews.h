@@ -39,8 +39,9 @@ public:
 
     // The protocol's caption hook: busy + " [通信中]" or the title.
     void SetCaption(const QString& caption);
-    // TVelmora3::ShowStatus: the line becomes the time + "> " + text.
-    void ShowStatus(const QString& text);
+    // TVelmora3::ShowStatus: the status line's new text (the time it was
+    // given + "> " + the message).
+    void ShowStatus(const QString& line);
     // A board flow has ended: the caption and the status line as they
     // should be now.
     void Flush();
@@ -59,7 +60,6 @@ private:
     QTimer restore_;          // brings the title back
     QTimer statusTimer_;      // the next status text may show
     QElapsedTimer sinceStatus_;
-    QString pendingText_;
-    qint64 pendingAt_ = 0;    // ms since the epoch
+    QString pendingLine_;
     bool statusPending_ = false;
 };

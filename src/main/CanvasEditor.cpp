@@ -230,6 +230,15 @@ void TCanvasEditor::Image1DblClick()
     redraw();
 }
 
+void TCanvasEditor::MouseLost()
+{
+    const bool wire = Wiring && (WireOrigin != -1 || !WirePoints.empty());
+    if (!BandActive && !wire) return;
+    EndRubberBand();
+    if (wire) BeginWiring();
+    redraw();
+}
+
 // ---- Selection and dragging ----
 
 void TCanvasEditor::SelectAt(int32_t x, int32_t y, TShiftState shift)
@@ -659,4 +668,5 @@ void ConnectCanvas(TCanvasEditor& editor, TCanvasWidget& canvas)
     canvas.onMouseMove = [&editor](TShiftState s, int x, int y) { editor.Image1MouseMove(s, x, y); };
     canvas.onMouseUp = [&editor](TMouseButton b, TShiftState s, int x, int y) { editor.Image1MouseUp(b, s, x, y); };
     canvas.onDblClick = [&editor] { editor.Image1DblClick(); };
+    canvas.onMouseLost = [&editor] { editor.MouseLost(); };
 }

@@ -118,6 +118,10 @@ public:
     void Image1MouseMove(TShiftState shift, int32_t x, int32_t y);
     void Image1MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     void Image1DblClick();
+    // The canvas lost the mouse before the release of a press (a dialog
+    // took it): the rubber band ends, and the wire in progress is dropped as
+    // a right press drops it (the tool stays).
+    void MouseLost();
     void SelectAt(int32_t x, int32_t y, TShiftState shift);
     void DragTo(int32_t x, int32_t y);
     void SelectInRect(QPoint p, QPoint q);

@@ -15,6 +15,8 @@ TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     auto* mouse = new plat::MouseAdapter(this);
     mouse->onPress = [this](QMouseEvent* e) {
+        held_ = e->buttons();
+        inPress_ = true;
         TMouseButton b;
         if (!button(e, b) || !onMouseDown) return;
         TShiftState s = shiftState(e->modifiers(), e->buttons());
@@ -23,11 +25,13 @@ TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent)
         onMouseDown(b, s, pos.x(), pos.y());
     };
     mouse->onMove = [this](QMouseEvent* e) {
+        held_ = e->buttons();
         if (!onMouseMove) return;
         const QPoint pos = e->position().toPoint();
         onMouseMove(shiftState(e->modifiers(), e->buttons()), pos.x(), pos.y());
     };
     mouse->onRelease = [this](QMouseEvent* e) {
+        held_ = e->buttons();
         TMouseButton b;
         if (!button(e, b) || !onMouseUp) return;
         const QPoint pos = e->position().toPoint();
@@ -36,8 +40,35 @@ TCanvasWidget::TCanvasWidget(QWidget* parent) : QWidget(parent)
     // Only the left button double-clicks in the editor's sense; a double
     // right or middle press is just another press.
     mouse->onDoubleClick = [this](QMouseEvent* e) {
+        held_ = e->buttons();
+        inPress_ = true;
         if (e->button() == Qt::LeftButton && onDblClick) onDblClick();
     };
+}
+
+bool TCanvasWidget::event(QEvent* event)
+{
+    // The mouse adapter's handlers have run when the event gets here.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        inPress_ = false;
+        if (lostInPress_) {
+            lostInPress_ = false;
+            if (onMouseLost) onMouseLost();
+        }
+        break;
+    case QEvent::WindowBlocked:
+        if (held_ == Qt::NoButton) break;
+        held_ = Qt::NoButton;
+        if (inPress_)
+            lostInPress_ = true;
+        else if (onMouseLost)
+            onMouseLost();
+        break;
+    default: break;
+    }
+    return QWidget::event(event);
 }
 
 void TCanvasWidget::setPicture(const QImage& image)

@@ -11,6 +11,11 @@
 // release; the platform's mouse adapter turns the double-click into the
 // double-click call followed by a press marked ssDouble, so the double-click
 // acts on what the first press hit.
+//
+// The canvas loses the mouse when a modal window blocks its window while a
+// button pressed on it is held: the release then goes to the other window.
+// onMouseLost tells it, after the press handlers when the dialog opened
+// inside one of them (a double-click that opens a dialog), else at once.
 
 #include <QImage>
 #include <QWidget>
@@ -44,6 +49,8 @@ public:
     std::function<void(TShiftState, int, int)> onMouseMove;
     std::function<void(TMouseButton, TShiftState, int, int)> onMouseUp;
     std::function<void()> onDblClick;
+    // A button was held on the canvas and its release will not come.
+    std::function<void()> onMouseLost;
     // A drag from inside the program over the canvas (source: the widget it
     // started on): false refuses it. A drop calls onDragDrop. Drags from
     // other programs (files) are left to the window.
@@ -53,6 +60,7 @@ public:
     static TShiftState shiftState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -63,4 +71,10 @@ private:
     std::function<QImage(int, int)> renderer_;
     mutable QImage picture_;
     mutable bool stale_ = false;
+    // The buttons held as the canvas's last mouse event had them.
+    Qt::MouseButtons held_ = Qt::NoButton;
+    // The press handlers of an event are running; the mouse was lost
+    // meanwhile.
+    bool inPress_ = false;
+    bool lostInPress_ = false;
 };

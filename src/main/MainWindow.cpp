@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -65,9 +66,33 @@ QFont monospaceFont()
     return f;
 }
 
+// The tool bars' own metrics: buttons side by side without gaps and the
+// bars without inner margins, as the speed buttons of a control bar sit, so
+// that every button of a row shows at the window's start-up width. The rest
+// comes from the application's style.
+class ToolBarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_ToolBarItemSpacing:
+        case PM_ToolBarItemMargin: return 0;
+        case PM_ToolBarFrameWidth: return 1;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
 QToolBar* makeBar(TVelmora3* w, const char* name, const QString& caption)
 {
     auto* bar = new QToolBar(caption, w);
+    // One style for the window's bars, living as long as the window.
+    auto* style = w->findChild<ToolBarStyle*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!style) {
+        style = new ToolBarStyle;
+        style->setParent(w);
+    }
+    bar->setStyle(style);
     bar->setObjectName(QString::fromLatin1(name));
     bar->setIconSize(QSize(16, 16));
     w->addToolBar(Qt::TopToolBarArea, bar);
@@ -313,7 +338,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     GridSw->setChecked(settings.Grid);
     SetGrid(settings.GridWidth, settings.GridHeight);
 
-    cmd::OpenBoardPort();
+    OpenBoardPort();
     Compiler.ResetMotion();
     setAcceptDrops(true);
     setWindowTitle(QStringLiteral("Velmora Part3"));
@@ -335,11 +360,75 @@ void TVelmora3::FormCreate(const QStringList& args)
 
 // ---- Window ----
 
+namespace {
+
+// Where a field of letter c begins in a time format, outside quoted text;
+// -1 when there is none.
+qsizetype fieldAt(const QString& format, QChar c)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == u'\'') quoted = !quoted;
+        else if (!quoted && format[i] == c) return i;
+    }
+    return -1;
+}
+
+// The format less its time-zone fields ("t" .. "tttt") and the blank that
+// joins one to the rest.
+QString withoutZone(const QString& format)
+{
+    QString out;
+    bool quoted = false;
+    bool dropBlank = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u't') {
+            while (i + 1 < format.size() && format[i + 1] == u't') ++i;
+            if (!out.isEmpty() && out.back().isSpace()) out.chop(1);
+            else dropBlank = true;
+            continue;
+        }
+        if (dropBlank && !quoted && c.isSpace()) continue;
+        dropBlank = false;
+        out += c;
+    }
+    // Brackets that held only the zone.
+    for (const char* empty : {"()", "[]", "（）"}) out.remove(QString::fromUtf8(empty));
+    return out.trimmed();
+}
+
+} // namespace
+
+QString StatusTimeFormat(const QLocale& locale)
+{
+    // The long time format of a Windows desktop is hours, minutes and
+    // seconds in the locale's order, without a time zone: the locale's short
+    // format with the seconds after the minutes ("H:mm" gives "H:mm:ss",
+    // "h:mm AP" gives "h:mm:ss AP"). Qt's own long format is longer
+    // ("H時mm分ss秒 t" in Japanese) and carries the zone.
+    QString format = withoutZone(locale.timeFormat(QLocale::ShortFormat));
+    if (fieldAt(format, u's') >= 0) return format;
+    const qsizetype minutes = fieldAt(format, u'm');
+    if (minutes < 0) return withoutZone(locale.timeFormat(QLocale::LongFormat));
+    qsizetype end = minutes;
+    while (end < format.size() && format[end] == u'm') ++end;
+    // The separator between hours and minutes also comes before the seconds.
+    const QChar before = minutes > 0 ? format[minutes - 1] : QChar(u':');
+    const QChar separator = before.isLetterOrNumber() || before == u'\'' || before.isSpace() ? QChar(u':') : before;
+    format.insert(end, QString(separator) + QStringLiteral("ss"));
+    return format;
+}
+
 void TVelmora3::ShowStatus(const QString& text)
 {
-    // The time + "> " + text; coalesced while board commands run.
+    // The time + "> " + text; the line itself is repainted at most every
+    // few tens of ms while board commands run (TBusyViews).
+    const QLocale locale;
+    const QString line = locale.toString(QTime::currentTime(), StatusTimeFormat(locale)) + QStringLiteral("> ") + text;
     if (!BusyViews) BusyViews = new TBusyViews(this, Edit2);
-    BusyViews->ShowStatus(text);
+    BusyViews->ShowStatus(line);
 }
 
 void TVelmora3::SetStatusPanel(int index, const QString& text)
@@ -457,7 +546,18 @@ void TVelmora3::InfoBtnClick()
 
 void TVelmora3::ExitBtnClick() { close(); }
 
-void TVelmora3::CommPortCloseUp() { cmd::OpenBoardPort(); }
+void TVelmora3::CommPortCloseUp() { OpenBoardPort(); }
+
+void TVelmora3::OpenBoardPort()
+{
+    cmd::OpenBoardPort();
+    // "COMnは使用できません" names the port; on this system COMn is a device
+    // of the settings, so the line also says which one and why.
+    const int n = CommPort->currentIndex();
+    if (n < 1 || CommX1->IsOpen() || CommX1->OpenFailure().isEmpty()) return;
+    ShowStatus(QStringLiteral("COM%1").arg(n) + cmd::PortUnusableText + QStringLiteral("（") +
+               CommX1->OpenFailure() + QStringLiteral("）"));
+}
 
 void TVelmora3::CommX1Receive(int receiveSize)
 {
@@ -489,7 +589,7 @@ void TVelmora3::startMessageServer()
     ctx->commPortCount = [this] { return CommPort->count(); };
     ctx->selectPort = [this](int index) {
         SetCommPortIndex(index);
-        cmd::OpenBoardPort();
+        OpenBoardPort();
     };
     ctx->showStatus = [this](const QString& text) { ShowStatus(text); };
     MessageServer = new wm::WindowMessageServer(

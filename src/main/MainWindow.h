@@ -33,6 +33,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QLocale;
 class QMenu;
 class QScrollArea;
 class QStatusBar;
@@ -40,6 +41,11 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+
+// The time format of the status line: the locale's long time format as a
+// Windows desktop has it, without a time zone ("H:mm:ss" in Japanese,
+// "h:mm:ss AP" in American English).
+QString StatusTimeFormat(const QLocale& locale);
 
 class TVelmora3;
 // The main window, while it exists.
@@ -159,6 +165,9 @@ public:
     void InfoBtnClick();
     void ExitBtnClick();
     void CommPortCloseUp();
+    // The protocol's OpenBoardPort for the chosen entry; when the port
+    // cannot be used, the status line also names the device and the reason.
+    void OpenBoardPort();
     // The slot table and the data dialog of the chart library, which know
     // no main window: this window connects them (Forms, the flows' slot
     // lists, the erase flow, the slot-table rows of header writes, the

@@ -74,6 +74,17 @@ QByteArray encodeRecord(uint32_t msg, int32_t wparam, int32_t lparam)
     return r;
 }
 
+std::optional<WindowMessageRecord> RecordAssembler::add(QByteArrayView data)
+{
+    partial_ += data.first(qMin(data.size(), missing()));
+    if (partial_.size() < RecordSize) return std::nullopt;
+    const char* r = partial_.constData();
+    const WindowMessageRecord record{qFromLittleEndian<uint32_t>(r), int32_t(qFromLittleEndian<uint32_t>(r + 4)),
+                                     int32_t(qFromLittleEndian<uint32_t>(r + 8))};
+    partial_.clear();
+    return record;
+}
+
 // ------------------------------------------------------------- server
 
 namespace {
@@ -157,24 +168,19 @@ void WindowMessageServer::acceptClients()
             continue;
         }
         s->setReadBufferSize(ReadBufferSize);
-        clients_.append(Client{s, {}});
+        clients_.append(Client{s, RecordAssembler()});
         connect(s, &QLocalSocket::readyRead, this, [this] { drain(); });
         connect(s, &QLocalSocket::disconnected, this, [this] { drain(); });
     }
     drain();
 }
 
-bool WindowMessageServer::takeRecord(Client& c, QByteArray& record)
+std::optional<WindowMessageRecord> WindowMessageServer::takeRecord(Client& c)
 {
-    if (!c.socket) return false;
-    const qint64 need = RecordSize - c.partial.size();
+    if (!c.socket) return std::nullopt;
     const qint64 avail = c.socket->bytesAvailable();
-    if (avail <= 0) return false;
-    c.partial += c.socket->read(qMin(need, avail));
-    if (c.partial.size() < RecordSize) return false;
-    record = c.partial;
-    c.partial.clear();
-    return true;
+    if (avail <= 0) return std::nullopt;
+    return c.records.add(c.socket->read(qMin(qint64(c.records.missing()), avail)));
 }
 
 void WindowMessageServer::drain()
@@ -187,14 +193,11 @@ void WindowMessageServer::drain()
     while (any) {
         any = false;
         for (qsizetype i = 0; i < clients_.size(); ++i) {
-            QByteArray r;
-            if (!takeRecord(clients_[i], r)) continue;
+            const std::optional<WindowMessageRecord> r = takeRecord(clients_[i]);
+            if (!r) continue;
             any = true;
-            const auto msg = qFromLittleEndian<uint32_t>(r.constData());
-            const auto wparam = int32_t(qFromLittleEndian<uint32_t>(r.constData() + 4));
-            const auto lparam = int32_t(qFromLittleEndian<uint32_t>(r.constData() + 8));
             try {
-                if (handler_) handler_(msg, wparam, lparam);
+                if (handler_) handler_(r->msg, r->wparam, r->lparam);
             } catch (...) {
                 // A handler reports its own failures; nothing crosses the loop.
             }
@@ -280,7 +283,9 @@ int runPostCommand(int argc, char** argv)
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
     if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, appArgv);
-    return postWindowMessage(uint32_t(*msg), int32_t(uint32_t(*wparam)), int32_t(uint32_t(*lparam)));
+    const int result = postWindowMessage(uint32_t(*msg), int32_t(uint32_t(*wparam)), int32_t(uint32_t(*lparam)));
+    if (result != 0) std::fprintf(stderr, "velmora3: no running instance took the message\n");
+    return result;
 }
 
 } // namespace wm

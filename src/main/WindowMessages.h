@@ -19,6 +19,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -65,6 +66,26 @@ bool dispatchWindowMessage(const WindowMessageContext& ctx, uint32_t msg, int32_
 // One record as sent on the socket.
 QByteArray encodeRecord(uint32_t msg, int32_t wparam, int32_t lparam);
 
+struct WindowMessageRecord {
+    uint32_t msg = 0;
+    int32_t wparam = 0;
+    int32_t lparam = 0;
+};
+
+// Collects the bytes of one client into whole records; a partial record
+// waits for its rest.
+class RecordAssembler {
+public:
+    // The bytes the record in progress still needs (1..RecordSize).
+    qsizetype missing() const { return RecordSize - partial_.size(); }
+    // Takes at most missing() bytes of data (the rest is left alone) and
+    // returns the record when they make it whole.
+    std::optional<WindowMessageRecord> add(QByteArrayView data);
+
+private:
+    QByteArray partial_;
+};
+
 // The socket server. Listens at a path for this user alone, takes whole
 // 12-byte records from each client (a partial record waits for its rest)
 // and hands them to the handler one at a time, on the user-interface
@@ -94,11 +115,11 @@ public:
 private:
     struct Client {
         QPointer<QLocalSocket> socket;
-        QByteArray partial;  // less than one record
+        RecordAssembler records;
     };
     void acceptClients();
     void drain();
-    bool takeRecord(Client& c, QByteArray& record);
+    std::optional<WindowMessageRecord> takeRecord(Client& c);
 
     Handler handler_;
     QLocalServer* server_ = nullptr;
@@ -114,8 +135,8 @@ int postWindowMessage(uint32_t msg, int32_t wparam, int32_t lparam, const QStrin
 bool isPostCommand(int argc, char** argv);
 // `velmora3 --post MSG WPARAM LPARAM`: each number decimal (with an optional
 // sign) or hexadecimal with "0x"; MSG 0..2^32-1, WPARAM and LPARAM
-// -2^31..2^32-1 (taken as their 32 bits). Returns 0 sent, 1 no instance,
-// 2 bad arguments (a usage line on stderr). Needs no display; creates a
+// -2^31..2^32-1 (taken as their 32 bits). Returns 0 sent, 1 no instance
+// (a line saying so on stderr), 2 bad arguments (a usage line on stderr). Needs no display; creates a
 // QCoreApplication when none exists.
 int runPostCommand(int argc, char** argv);
 

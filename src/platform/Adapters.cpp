@@ -184,7 +184,7 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent)
         layout->addWidget(b);
         // pressed: the left button went down on the arrow, or the pointer came
         // back onto it while held; released: let go, or moved off it.
-        connect(b, &QToolButton::pressed, this, [this, b] {
+        connect(b, &QToolButton::pressed, this, [this, b = b] {
             held_ = b == up_ ? Next : Prev;
             repeat_.start(kRepeatDelayMs);
             step();

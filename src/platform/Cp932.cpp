@@ -1,10 +1,13 @@
 #include "Cp932.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -54,7 +57,103 @@ Converter& encoder()
     return c;
 }
 
-bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+// Which byte pairs decode as one character, and the forms of characters
+// that CP932 holds twice or three times (the NEC row 13 and the NEC-selected
+// and IBM extension rows), of which iconv writes one preferred form. A kept
+// lead byte followed by such a character is the one place where the form
+// matters: the preferred form's first byte may pair with the kept byte on
+// the next read (EE EE 9D decodes as a kept EE and the kanji of EE 9D, whose
+// preferred form FB B9 would come back as EE FB and a stray B9).
+class Cp932Pairs {
+public:
+    static const Cp932Pairs& get()
+    {
+        static const Cp932Pairs table;
+        return table;
+    }
+
+    bool pairDecodes(unsigned char lead, unsigned char trail) const
+    {
+        return isCp932LeadByte(lead) && valid_[lead][trail];
+    }
+
+    // The two bytes to write for c right after a kept lead byte, when c has
+    // more than one form: a form that does not pair with the kept byte,
+    // the preferred one if it can. Empty when c has one form only.
+    QByteArray formAfter(unsigned char kept, char16_t c) const
+    {
+        const auto it = std::lower_bound(forms_.begin(), forms_.end(), c,
+                                         [](const Forms& f, char16_t u) { return f.unit < u; });
+        if (it == forms_.end() || it->unit != c) return {};
+        uint16_t chosen = it->codes[0];
+        for (uint16_t code : it->codes) {
+            if (code != 0 && !pairDecodes(kept, uint8_t(code >> 8))) {
+                chosen = code;
+                break;
+            }
+        }
+        const char form[2] = {char(chosen >> 8), char(chosen & 0xFF)};
+        return QByteArray(form, 2);
+    }
+
+private:
+    struct Forms {
+        char16_t unit;
+        std::array<uint16_t, 3> codes; // preferred first; 0 = none
+    };
+
+    Cp932Pairs()
+    {
+        Converter dec("UTF-16LE", "CP932");
+        Converter enc("CP932", "UTF-16LE");
+        std::vector<std::pair<char16_t, uint16_t>> decoded;
+        for (int lead = 0; lead < 256; ++lead) {
+            if (!isCp932LeadByte(uint8_t(lead))) continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                char pair[2] = {char(lead), char(trail)};
+                char16_t unit = 0;
+                if (convertWhole(dec, pair, 2, &unit, 2) != 2) continue;
+                valid_[lead][trail] = true;
+                decoded.emplace_back(unit, uint16_t(lead << 8 | trail));
+            }
+        }
+        std::sort(decoded.begin(), decoded.end());
+        for (size_t i = 0; i < decoded.size();) {
+            size_t j = i;
+            while (j < decoded.size() && decoded[j].first == decoded[i].first) ++j;
+            if (j - i > 1) {
+                Forms f{decoded[i].first, {0, 0, 0}};
+                unsigned char bytes[2] = {};
+                char16_t unit = f.unit;
+                size_t k = 0;
+                if (convertWhole(enc, &unit, 2, bytes, 2) == 2) f.codes[k++] = uint16_t(bytes[0] << 8 | bytes[1]);
+                for (size_t m = i; m < j && k < f.codes.size(); ++m)
+                    if (decoded[m].second != f.codes[0]) f.codes[k++] = decoded[m].second;
+                forms_.push_back(f);
+            }
+            i = j;
+        }
+    }
+
+    // Converts all inLen bytes into exactly outLen bytes and returns outLen;
+    // 0 when the input does not convert whole or gives another length.
+    static size_t convertWhole(Converter& conv, void* input, size_t inLen, void* output, size_t outLen)
+    {
+        char buffer[16];
+        char* in = static_cast<char*>(input);
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        conv.reset();
+        if (conv.convert(in, inLen, out, outLeft) != 0 || inLen != 0) return 0;
+        const size_t written = sizeof buffer - outLeft;
+        if (written != outLen) return 0;
+        std::memcpy(output, buffer, written);
+        return written;
+    }
+
+    bool valid_[256][256] = {};
+    std::vector<Forms> forms_; // sorted by unit
+};
 
 // Encodes text; a character without CP932 form is either refused (returns
 // false, *bad = the character) or replaced by '?'.
@@ -75,8 +174,16 @@ bool encode(const QString& text, bool lossy, QByteArray& result, QString* bad)
     QByteArray chunk;
     while (i < n) {
         if (isByteEscape(units[i])) {
-            result.append(char(units[i] - kEscapeBase));
+            const auto kept = static_cast<unsigned char>(units[i] - kEscapeBase);
+            result.append(char(kept));
             ++i;
+            if (isCp932LeadByte(kept) && i < n && !isByteEscape(units[i])) {
+                const QByteArray form = Cp932Pairs::get().formAfter(kept, units[i]);
+                if (!form.isEmpty()) {
+                    result.append(form);
+                    ++i;
+                }
+            }
             continue;
         }
         // The run of ordinary characters up to the next byte escape.
@@ -169,10 +276,11 @@ QByteArray cutCp932(const QByteArray& bytes, int maxBytes)
     const qsizetype n = bytes.size();
     while (i < n) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        // A lead byte followed by a trail byte is one character; a lone lead
-        // byte stands for itself (it decodes as a kept byte).
+        // Two bytes are one character where they decode as one; any other
+        // byte stands for itself (a lead byte of a pair that does not decode
+        // is a kept byte), as fromCp932 reads them.
         const qsizetype len =
-            (isCp932LeadByte(b) && i + 1 < n && isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) ? 2 : 1;
+            (i + 1 < n && Cp932Pairs::get().pairDecodes(b, static_cast<unsigned char>(bytes[i + 1]))) ? 2 : 1;
         if (i + len > maxBytes) break;
         i += len;
     }

@@ -27,7 +27,8 @@ QByteArray toCp932Lossy(const QString& text);
 bool isCp932LeadByte(unsigned char b);
 
 // The longest prefix of bytes that holds at most maxBytes bytes and does not
-// end inside a two-byte character.
+// end inside a two-byte character (two bytes that decode as one), so that it
+// decodes as the start of what the whole bytes decode as.
 QByteArray cutCp932(const QByteArray& bytes, int maxBytes);
 
 // Cuts text to at most maxChars characters (UTF-16 code units never split

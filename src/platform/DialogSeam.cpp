@@ -4,6 +4,8 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -115,32 +117,80 @@ int execModal(QDialog* dialog)
     return dialog->exec();
 }
 
+namespace {
+
+// The folder of the file chosen last in a file dialog, for this run.
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString fileDialog(DialogKind kind, QWidget* owner, const QString& caption, const QString& directory,
+                   const QString& filter)
+{
+    const QString start = fileDialogStart(directory);
+    QString chosen;
+    if (scripted()) {
+        DialogRequest r;
+        r.kind = kind;
+        r.title = caption;
+        r.directory = start;
+        r.filter = filter;
+        chosen = ask(r).text;
+    } else {
+        QFileDialog dialog(owner);
+        setupFileDialog(dialog, kind, caption, start, filter);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (!chosen.isEmpty()) lastFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+} // namespace
+
+QString fileDialogStart(const QString& directory)
+{
+    if (lastFolder().isEmpty() || QDir::isAbsolutePath(directory)) return directory;
+    if (directory.isEmpty()) return lastFolder();
+    // A proposed file name without a folder: in the folder used last.
+    return QDir(lastFolder()).filePath(directory);
+}
+
+void forgetFileDialogFolder() { lastFolder().clear(); }
+
+void setupFileDialog(QFileDialog& dialog, DialogKind kind, const QString& caption, const QString& start,
+                     const QString& filter)
+{
+    const bool save = kind == DialogKind::SaveFile;
+    dialog.setWindowTitle(caption);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Qt's own dialog: its filters can ignore letter case, where a desktop's
+    // dialog may match "*.qvd" only in lower case.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilter(filter);
+    const QFileInfo info(start);
+    if (start.isEmpty() || info.isDir()) {
+        if (!start.isEmpty()) dialog.setDirectory(start);
+    } else {
+        dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+}
+
 QString getOpenFileName(QWidget* owner, const QString& caption, const QString& directory,
                         const QString& filter)
 {
-    if (scripted()) {
-        DialogRequest r;
-        r.kind = DialogKind::OpenFile;
-        r.title = caption;
-        r.directory = directory;
-        r.filter = filter;
-        return ask(r).text;
-    }
-    return QFileDialog::getOpenFileName(owner, caption, directory, filter);
+    return fileDialog(DialogKind::OpenFile, owner, caption, directory, filter);
 }
 
 QString getSaveFileName(QWidget* owner, const QString& caption, const QString& directory,
                         const QString& filter)
 {
-    if (scripted()) {
-        DialogRequest r;
-        r.kind = DialogKind::SaveFile;
-        r.title = caption;
-        r.directory = directory;
-        r.filter = filter;
-        return ask(r).text;
-    }
-    return QFileDialog::getSaveFileName(owner, caption, directory, filter);
+    return fileDialog(DialogKind::SaveFile, owner, caption, directory, filter);
 }
 
 QColor getColor(QWidget* owner, const QColor& initial)
@@ -181,15 +231,8 @@ bool openUrl(const QUrl& url)
 
 QString anyCaseFilter(const QString& description, const QString& extension)
 {
-    // Match every letter-case spelling of the extension: "*.[qQ][vV][dD]".
-    QString pattern = QStringLiteral("*.");
-    for (QChar c : extension) {
-        if (c.isLetter())
-            pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-        else
-            pattern += c;
-    }
-    return description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    // Shown in lower case; the file dialogs match it in every letter case.
+    return description + QStringLiteral(" (*.") + extension.toLower() + QLatin1Char(')');
 }
 
 } // namespace plat

@@ -14,6 +14,7 @@
 
 class QAction;
 class QDialog;
+class QFileDialog;
 class QMenu;
 class QWidget;
 
@@ -74,18 +75,31 @@ int messageBox(QWidget* owner, const QString& caption, const QString& text, unsi
 // controls before it answers.
 int execModal(QDialog* dialog);
 
+// The file dialogs: the chosen path, or empty when cancelled. directory
+// empty (or a file name without a folder) starts in the folder of the file
+// chosen last in any file dialog of this run; the request a test sees holds
+// that start. The filters match in any letter case.
 QString getOpenFileName(QWidget* owner, const QString& caption, const QString& directory,
                         const QString& filter);
 QString getSaveFileName(QWidget* owner, const QString& caption, const QString& directory,
                         const QString& filter);
+// Where a file dialog asked with directory starts.
+QString fileDialogStart(const QString& directory);
+// Forgets the folder used last (the next dialog starts where Qt starts).
+void forgetFileDialogFolder();
+// Makes dialog the open (OpenFile) or save (SaveFile) dialog of the seam:
+// Qt's own dialog, filters in any letter case, starting at start (a folder,
+// or a file to propose).
+void setupFileDialog(QFileDialog& dialog, DialogKind kind, const QString& caption, const QString& start,
+                     const QString& filter);
 // The chosen colour, or an invalid colour when cancelled.
 QColor getColor(QWidget* owner, const QColor& initial);
 // Runs a popup menu at a global position; the chosen action or null.
 QAction* execMenu(QMenu* menu, const QPoint& globalPos);
 bool openUrl(const QUrl& url);
 
-// "Chart files (*.qvd *.QVD ...)": a file-dialog filter that matches an
-// extension in any letter case.
+// "QVDファイル (*.qvd)": a file-dialog filter for an extension, shown in
+// lower case and matched in any letter case by the seam's file dialogs.
 QString anyCaseFilter(const QString& description, const QString& extension);
 
 } // namespace plat

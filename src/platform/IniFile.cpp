@@ -4,6 +4,7 @@
 #include "Files.h"
 #include "Numbers.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace plat {
@@ -23,12 +24,16 @@ bool sameName(const QByteArray& a, const QByteArray& b)
     return true;
 }
 
-// Trims bytes 0x00..0x20 at both ends, as the design's Trim does. CP932
-// trail bytes are never below 0x40, so no character is cut.
+// Blanks and control characters: bytes 0x00..0x20, which the design's Trim
+// removes, and DEL, which is written as a blank.
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }
+
+// Trims blanks and control characters at both ends. CP932 trail bytes are
+// never below 0x40 nor 0x7F, so no character is cut.
 QByteArray trimmed(const char* begin, const char* end)
 {
-    while (begin < end && static_cast<unsigned char>(*begin) <= 0x20) ++begin;
-    while (end > begin && static_cast<unsigned char>(end[-1]) <= 0x20) --end;
+    while (begin < end && isBlank(*begin)) ++begin;
+    while (end > begin && isBlank(end[-1])) --end;
     return QByteArray(begin, end - begin);
 }
 
@@ -44,6 +49,16 @@ QByteArray blankControls(QByteArray b)
 }
 
 QByteArray nameBytes(const QString& name) { return trimmed(blankControls(toCp932Lossy(name))); }
+
+// A name read from a file, in the form the string accessors give its text:
+// CP932 holds some characters in more than one form, and a name is found by
+// its text, so it is kept in the form that writing the text gives.
+QByteArray readName(const QByteArray& raw)
+{
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return raw;
+    return nameBytes(fromCp932(raw));
+}
 
 QByteArray foldedName(QByteArray name)
 {
@@ -75,14 +90,16 @@ void IniFile::loadFromBytes(const QByteArray& bytes)
     while (p < end) {
         const char* lineEnd = p;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
-        const QByteArray line = trimmed(p, lineEnd);
+        // Control characters read as the blanks they are written as, so
+        // that what is read is what the next write gives.
+        const QByteArray line = blankControls(trimmed(p, lineEnd));
         p = lineEnd;
         if (p < end && *p == '\r') ++p;
         if (p < end && *p == '\n') ++p;
 
         if (line.isEmpty() || line.startsWith(';')) continue;
         if (line.startsWith('[') && line.endsWith(']')) {
-            const QByteArray name = trimmed(line.mid(1, line.size() - 2));
+            const QByteArray name = readName(trimmed(line.mid(1, line.size() - 2)));
             // A section that comes twice is one section: its keys join the
             // first one's, and the first value of a key wins.
             current = findSectionBytes(name);
@@ -92,7 +109,7 @@ void IniFile::loadFromBytes(const QByteArray& bytes)
         if (!current) continue;
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0) continue; // a line without a key and '=' holds nothing to read
-        const QByteArray key = trimmed(line.left(eq));
+        const QByteArray key = readName(trimmed(line.left(eq)));
         if (key.isEmpty()) continue;
         bool known = false;
         for (const Entry& e : current->entries)

@@ -5,9 +5,11 @@
 // ASCII case; keys and values are trimmed. CR, LF and CRLF line ends are read,
 // CRLF is written; the whole file is read and written at once, writing
 // atomically. Everything is stored as the file's bytes (CP932); the string
-// accessors convert to and from QString. Values never hold control
-// characters: the writers replace them by blanks, so outside text cannot add
-// keys or sections.
+// accessors convert to and from QString. Names and values never hold
+// control characters: the writers replace them by blanks, so outside text
+// cannot add keys or sections, and the reader reads them as blanks, so what
+// is read is what the next write gives. A name read from a file is kept in
+// the CP932 form that writing its text gives, so the text finds it.
 
 #include <QByteArray>
 #include <QHash>

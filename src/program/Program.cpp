@@ -6,7 +6,24 @@
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
+
+QTranslator* InstallQtTranslation(QCoreApplication& app)
+{
+    // The user interface is Japanese whatever the desktop's language, and so
+    // are the texts Qt draws itself.
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    app.installTranslator(translator);
+    return translator;
+}
 
 bool TakeSingleInstance(plat::SingleInstanceLock& lock)
 {

@@ -5,9 +5,16 @@
 #include <QStringList>
 
 class QApplication;
+class QCoreApplication;
+class QTranslator;
 namespace plat {
 class SingleInstanceLock;
 }
+
+// Installs Qt's own Japanese texts (standard buttons, file dialogs) in app,
+// from Qt's translations folder. The translator belongs to app; null when
+// the translation is not installed (Qt's texts then stay English).
+QTranslator* InstallQtTranslation(QCoreApplication& app);
 
 // Takes the program's single-instance lock. When another instance holds it:
 // the warning "二重起動は出来ないんです" (caption "申し訳ない") and false; no

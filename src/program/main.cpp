@@ -24,6 +24,8 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication app(argc, argv);
+    // Before the first window: the single-instance warning's button too.
+    InstallQtTranslation(app);
     // Held for the life of the process; nothing releases it before the end.
     static plat::SingleInstanceLock lock;
     if (!TakeSingleInstance(lock)) return 1;

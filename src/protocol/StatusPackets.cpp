@@ -15,6 +15,14 @@ bool isHeader(uint8_t b) { return b == PropoHeader || b == AdHeader || b == Play
 
 int packetLength(uint8_t header) { return PacketLengths[0xFF - header]; }
 
+// Drops every byte before the first header (all of them when there is none).
+void dropToHeader(QByteArray& buffer)
+{
+    qsizetype start = 0;
+    while (start < buffer.size() && !isHeader(uint8_t(buffer[start]))) ++start;
+    buffer.remove(0, start);
+}
+
 } // namespace
 
 int Decode7Bit(uint8_t high, uint8_t low) { return high * 128 + low; }
@@ -29,14 +37,16 @@ std::optional<QByteArray> CutStatusPacket(QByteArray& RecvBuffer, const QByteArr
 {
     RecvBuffer.append(Arrived);
     if (RecvBuffer.size() > MaxRecvBuffer) RecvBuffer.remove(0, RecvBuffer.size() - MaxRecvBuffer);
-    qsizetype start = 0;
-    while (start < RecvBuffer.size() && !isHeader(uint8_t(RecvBuffer[start]))) ++start;
-    RecvBuffer.remove(0, start);
+    dropToHeader(RecvBuffer);
     if (RecvBuffer.isEmpty()) return std::nullopt;
     const int length = packetLength(uint8_t(RecvBuffer[0]));
     if (RecvBuffer.size() < length) return std::nullopt;
     QByteArray packet = RecvBuffer.left(length);
     RecvBuffer.remove(0, length);
+    // Bytes after the packet that precede the next header would be dropped
+    // by the next event anyway; dropping them now keeps the buffer
+    // beginning with a header between events.
+    dropToHeader(RecvBuffer);
     return packet;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -186,20 +187,46 @@ void TCustomCommX::SetTtyIo(serial::TtyIo* io)
 // ---------------------------------------------------------------------------
 // Open and Close
 
+QString TCustomCommX::OpenFailureText(const QString& device, int error)
+{
+    if (device.isEmpty()) return QStringLiteral("デバイスの指定がありません");
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return device + QStringLiteral(" がありません");
+    case EACCES:
+    case EPERM:
+        return device + QStringLiteral(" を使う権限がありません（ユーザーを dialout グループに加えて、"
+                                       "ログインし直してください）");
+    case EBUSY:
+    case EWOULDBLOCK: return device + QStringLiteral(" は他のプログラムが使用中です");
+    case ENOTTY: return device + QStringLiteral(" はシリアルポートではありません");
+    default: return device + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 void TCustomCommX::Open()
 {
     if (IsOpen()) throw commError(kMsgAlreadyOpen);
+    openFailure_.clear();
 
-    const QByteArray path = QFile::encodeName(PortPath());
+    const QString device = PortPath();
+    const QByteArray path = QFile::encodeName(device);
+    // Remembers why the port cannot be used, then raises.
+    const auto fail = [&](int error) {
+        openFailure_ = OpenFailureText(device, error);
+        return commError(kMsgOpenFailed);
+    };
     const int fd = path.isEmpty() ? -1 : io_->open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw commError(kMsgOpenFailed);
+    if (fd < 0) throw fail(errno);
     struct termios tios {};
     // Only a tty will do; and only one user at a time. flock first: it also
     // holds for privileged users, whom TIOCEXCL lets through, and it must not
     // touch the exclusive flag of a port that someone else has open.
     if (io_->tcgetattr(fd, &tios) != 0 || io_->flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         io_->close(fd);
-        throw commError(kMsgOpenFailed);
+        throw fail(error);
     }
     io_->ioctl(fd, TIOCEXCL, nullptr);
     AskLowLatency(fd);
@@ -256,6 +283,11 @@ void TCustomCommX::Open()
 
         StartThreads();
         pause(100);
+    } catch (const ECommError& e) {
+        // A line setting the device refuses, or a thread that did not start.
+        openFailure_ = device + QStringLiteral(": ") + e.Message();
+        Close();
+        throw;
     } catch (...) {
         Close();
         throw;

@@ -188,6 +188,13 @@ public:
     void SetPortResolver(TPortResolver resolver);
     static QString DefaultPortPath(int portNo);
     QString PortPath() const;
+    // Why the last Open failed, in the user's words: the device path and the
+    // reason ("/dev/ttyUSB2 がありません"). Empty after an Open that worked.
+    QString OpenFailure() const { return openFailure_; }
+    // The reason text for a device that open, tcgetattr or flock refused
+    // with error (errno): no such device, no permission (with a hint at the
+    // dialout group), in use by another program, not a tty.
+    static QString OpenFailureText(const QString& device, int error);
 
     // The system-call layer below the component (tests pass their own; the
     // object must outlive the component). Only while closed; nullptr restores
@@ -273,6 +280,7 @@ private:
 
     serial::TtyIo* io_;
     TPortResolver resolver_;
+    QString openFailure_;
     int fd_ = -1;
     struct termios baseTios_ {};
     TCommDcb dcb_;

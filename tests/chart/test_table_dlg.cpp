@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using Bytes = SlotData::Bytes;
 
 namespace {
@@ -314,4 +316,51 @@ TEST(DataDlg, ReceiveShowsTheButtonWordAndCancelStopsTheStream)
     EXPECT_EQ(d.data.result(), QDialog::Rejected);
     EXPECT_EQ(s.sim().systemWord(Copy::Working) & cmd::swPropoStream, 0);
     EXPECT_TRUE(s.requests(0xF6).empty());
+}
+
+TEST(TableDlg, FailedBoardCommandsSayCommunicationFailure)
+{
+    // No status stream: a transmitter packet landing in the header reply
+    // would decide the read instead of the fault.
+    SlotFixture s(boardsim::Options{.streams = false});
+    ASSERT_TRUE(s.ready());
+    Dialogs d(s);
+    QStringList& status = s.fixture.statusLines;
+    status.clear();
+    d.table.MotReadBtnClick();
+    EXPECT_FALSE(status.contains(QStringLiteral("通信失敗")));
+
+    // A header that does not come whole: the empty rows are no empty slots.
+    s.sim().addFault(Fault::badCheck(0xF5));
+    d.table.MotReadBtnClick();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), QStringLiteral("通信失敗"));
+
+    // The double-click on a row: no data dialog after a failed header read.
+    status.clear();
+    d.table.ListView->setCurrentItem(d.table.ListView->topLevelItem(3));
+    s.sim().addFault(Fault::badCheck(0xF5));
+    d.table.ListViewDblClick();
+    EXPECT_EQ(status, QStringList{QStringLiteral("通信失敗")});
+}
+
+TEST(TableDlg, RowsKeepOneHeightWhateverTheNames)
+{
+    TTableDlg t;
+    t.show();
+    const auto heights = [&t] {
+        std::set<int> h;
+        for (int slot : {0, 1, 2, 40, 84}) h.insert(t.ListView->visualItemRect(t.ListView->topLevelItem(slot)).height());
+        return h;
+    };
+    const std::set<int> empty = heights();
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_GT(*empty.begin(), 0);
+    t.SetRow(q(SlotData::header(1, {}, 1, "\x95\xe0\x82\xad")), 0, false);  // 歩く in CP932
+    t.SetRow(q(SlotData::header(1, {}, 1, "walk")), 1, false);
+    ASSERT_EQ(t.RowText(0, TTableDlg::colName), QStringLiteral("歩く"));
+    EXPECT_EQ(heights(), empty);
+    // The last Japanese name erased.
+    t.SetRow(cmd::TSlotHeader{}.Encode(), 0, false);
+    EXPECT_EQ(heights(), empty);
 }

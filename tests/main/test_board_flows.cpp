@@ -472,7 +472,7 @@ TEST_F(BoardFlowsTest, TransmitterFailureReportsCommunicationFailure)
     EXPECT_EQ(lastStatus(), "通信失敗");
 }
 
-TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowSilently)
+TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowAndSaysSo)
 {
     cmd::RetryCount = 1;
     bool loaded = false;
@@ -480,7 +480,7 @@ TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowSilently)
     board.sim().addFault(boardsim::Fault::silent());
     flows.OptionBtnClick();
     EXPECT_FALSE(loaded);
-    EXPECT_TRUE(board.statusLines.isEmpty());
+    EXPECT_EQ(board.statusLines, QStringList{"通信失敗"});
 
     // A failed options load leaves the board asleep.
     flows.Hooks.OptLoadFromBoard = [] { return false; };
@@ -552,12 +552,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The options load fails with the board asleep, as a failed read does.
         MissingStep{"OptLoadFromBoard", &BoardFlowHooks::OptLoadFromBoard, &TBoardFlows::OptionBtnClick,
-                    "F1 FC FD F2 FD", ""},
-        MissingStep{"AdLoadFromBoard", &BoardFlowHooks::AdLoadFromBoard, &TBoardFlows::AdBtnClick, "", ""},
+                    "F1 FC FD F2 FD", "通信失敗"},
+        MissingStep{"AdLoadFromBoard", &BoardFlowHooks::AdLoadFromBoard, &TBoardFlows::AdBtnClick, "", "通信失敗"},
         MissingStep{"AdStoreToBoard", &BoardFlowHooks::AdStoreToBoard, &TBoardFlows::AdBtnClick,
-                    "load F1 F2 modal F1 F2", ""},
+                    "load F1 F2 modal F1 F2", "通信失敗"},
         MissingStep{"ZvmReadChannelMasks", &BoardFlowHooks::ZvmReadChannelMasks, &TBoardFlows::ZVMBtnClick, "",
-                    ""},
+                    "通信失敗"},
         MissingStep{"PropoLoadFromBoard", &BoardFlowHooks::PropoLoadFromBoard, &TBoardFlows::OptionMenu3Click,
                     "F1 F2", "通信失敗"},
         MissingStep{"PropoStoreToBoard", &BoardFlowHooks::PropoStoreToBoard, &TBoardFlows::OptionMenu3Click,
@@ -642,6 +642,151 @@ TEST_F(BoardFlowsTest, AnExceptionInsideAFlowIsShownAndEndsIt)
     flows.OptionBtnClick();
     EXPECT_TRUE(script.done());
     EXPECT_FALSE(flows.FlowBusy());
+}
+
+// ---- A board command that fails part-way ----------------------------------------
+
+// What a failure case needs before its flow runs.
+enum class Arrange { None, ReadMotion, WriteMotion, WriteScenario, Erase, Play, Dialogs };
+
+struct FailedCommand {
+    const char* name;
+    Arrange arrange;
+    void (TBoardFlows::*click)();
+    // The board refuses or garbles this command...
+    boardsim::Fault (*fault)();
+    // ...from the start of the flow, or from this status on.
+    const char* after;
+    // Every status of the flow, in order.
+    std::vector<const char*> statuses;
+    // The flow's dialog is shown although a command before it failed.
+    bool dialogShown;
+};
+void PrintTo(const FailedCommand& c, std::ostream* os) { *os << c.name; }
+
+class FailedCommandTest : public BoardFlowsTest, public ::testing::WithParamInterface<FailedCommand> {
+protected:
+    void arrange(Arrange what)
+    {
+        switch (what) {
+        case Arrange::None: break;
+        case Arrange::ReadMotion:
+            // A motion of two items in M6 to read back.
+            motionChain(2);
+            expectChooser("データ書込", "書き込む場所を選択してください", 80, -1, 5);
+            flows.MotWriteBtnClick();
+            ASSERT_EQ(lastStatus(), "書込成功");
+            expectChooser("データ読込", "読み出すデータを選択してください", 85, -1, 5);
+            break;
+        case Arrange::WriteMotion:
+            motionChain(2);
+            expectChooser("データ書込", "書き込む場所を選択してください", 80, -1, 3);
+            break;
+        case Arrange::WriteScenario:
+            scenarioChain({3, 7});
+            expectChooser("データ書込", "書き込む場所を選択してください", 5, -1, 1);
+            break;
+        case Arrange::Erase:
+            expectChooser("データ削除", "削除するデータを選択してください", 85, -1, 9);
+            script.expectMessage("確認", mb::IdYes);
+            break;
+        case Arrange::Play: expectChooser("再生番号", "再生する番号を選択してください", 85, -1, 4); break;
+        case Arrange::Dialogs: {
+            auto& h = flows.Hooks;
+            const auto shown = [this] { dialogShown = true; };
+            h.HomeShowModal = shown;
+            h.AdLoadFromBoard = [] { return true; };
+            h.AdShowModal = shown;
+            h.AdStoreToBoard = [] { return true; };
+            h.ZvmReadChannelMasks = [] { return true; };
+            h.ZvmShowModal = shown;
+            break;
+        }
+        }
+    }
+
+    bool dialogShown = false;
+};
+
+TEST_P(FailedCommandTest, EndsTheFlowWithCommunicationFailure)
+{
+    const FailedCommand& c = GetParam();
+    arrange(c.arrange);
+    board.statusLines.clear();
+    const QString after = QString::fromUtf8(c.after);
+    bool armed = after.isEmpty();
+    if (armed) board.sim().addFault(c.fault());
+    doc.Hooks.showStatus = [&](const QString& s) {
+        board.statusLines << s;
+        if (!armed && s == after) {
+            board.sim().addFault(c.fault());
+            armed = true;
+        }
+    };
+    (flows.*c.click)();
+
+    EXPECT_TRUE(script.done());
+    QStringList expected;
+    for (const char* s : c.statuses) expected << QString::fromUtf8(s);
+    EXPECT_EQ(board.statusLines, expected);
+    EXPECT_EQ(dialogShown, c.dialogShown);
+    EXPECT_FALSE(flows.FlowBusy());
+}
+
+boardsim::Fault refuseWordWrite() { return boardsim::Fault::refuseWrite(0xF2); }
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardFlows, FailedCommandTest,
+    ::testing::Values(
+        FailedCommand{"ReadSleep", Arrange::ReadMotion, &TBoardFlows::MotReadBtnClick, refuseWordWrite, "",
+                      {"通信失敗"}, false},
+        // The chart is rebuilt already; only the wake fails.
+        FailedCommand{"ReadWake", Arrange::ReadMotion, &TBoardFlows::MotReadBtnClick, refuseWordWrite, "読込成功",
+                      {"スリープON", "1個目読み込みました", "2個目読み込みました", "3個目読み込みました", "読込成功",
+                       "通信失敗"},
+                      false},
+        FailedCommand{"WriteSleep", Arrange::WriteMotion, &TBoardFlows::MotWriteBtnClick, refuseWordWrite, "",
+                      {"アセンブル成功", "通信失敗"}, false},
+        FailedCommand{"WriteHeader", Arrange::WriteMotion, &TBoardFlows::MotWriteBtnClick,
+                      [] { return boardsim::Fault::refuseWrite(0xF6); }, "", {"アセンブル成功", "スリープON", "通信失敗"},
+                      false},
+        FailedCommand{"WriteLine", Arrange::WriteMotion, &TBoardFlows::MotWriteBtnClick,
+                      [] { return boardsim::Fault::refuseWrite(0xFD); }, "ＰＣＴを書き込ました",
+                      {"アセンブル成功", "スリープON", "ＰＣＴを書き込ました", "通信失敗"}, false},
+        FailedCommand{"WriteWake", Arrange::WriteMotion, &TBoardFlows::MotWriteBtnClick, refuseWordWrite,
+                      "3個目書込みました",
+                      {"アセンブル成功", "スリープON", "ＰＣＴを書き込ました", "1個目書込みました", "2個目書込みました",
+                       "3個目書込みました", "通信失敗"},
+                      false},
+        FailedCommand{"WriteScenarioEntry", Arrange::WriteScenario, &TBoardFlows::MotWriteBtnClick,
+                      [] { return boardsim::Fault::refuseWrite(0xF8); }, "スリープON",
+                      {"シナリオ変換成功", "スリープON", "通信失敗"}, false},
+        FailedCommand{"Erase", Arrange::Erase, &TBoardFlows::MotDelBtnClick,
+                      [] { return boardsim::Fault::refuseWrite(0xF6); }, "", {"通信失敗"}, false},
+        FailedCommand{"Play", Arrange::Play, &TBoardFlows::MotRunBtnClick,
+                      [] { return boardsim::Fault::refuseWrite(0xF4); }, "", {"通信失敗"}, false},
+        FailedCommand{"Stop", Arrange::None, &TBoardFlows::MotStpBtnClick,
+                      [] { return boardsim::Fault::refuseWrite(0xF3); }, "", {"通信失敗"}, false},
+        FailedCommand{"Pause", Arrange::None, &TBoardFlows::SpeedButton1Click, refuseWordWrite, "", {"通信失敗"},
+                      false},
+        // The trims that did not go back: the board is still woken.
+        FailedCommand{"TrimWrite", Arrange::Dialogs, &TBoardFlows::HomeBtnClick,
+                      [] { return boardsim::Fault::refuseWrite(0xFA); }, "", {"通信失敗"}, true},
+        FailedCommand{"TrimRead", Arrange::Dialogs, &TBoardFlows::HomeBtnClick,
+                      [] { return boardsim::Fault::badCheck(0xF9); }, "", {"通信失敗"}, false},
+        // The analog dialog opens although its stream did not start.
+        FailedCommand{"AnalogStream", Arrange::Dialogs, &TBoardFlows::AdBtnClick, refuseWordWrite, "",
+                      {"通信失敗"}, true},
+        FailedCommand{"SerialServoMode", Arrange::Dialogs, &TBoardFlows::ZVMBtnClick, refuseWordWrite, "",
+                      {"通信失敗"}, false}),
+    [](const ::testing::TestParamInfo<FailedCommand>& info) { return std::string(info.param.name); });
+
+TEST_F(BoardFlowsTest, TrimWriteRefusedStillWakesTheBoard)
+{
+    board.sim().addFault(boardsim::Fault::refuseWrite(0xFA));
+    flows.HomeBtnClick();
+    EXPECT_EQ(lastStatus(), "通信失敗");
+    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0) << "awake";
 }
 
 } // namespace

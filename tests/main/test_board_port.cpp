@@ -7,9 +7,12 @@
 #include "platform/Adapters.h"
 #include "protocol/Cmd.h"
 #include "serial/CommX.h"
+#include "serial/TtyIo.h"
 
 #include <QLineEdit>
 #include <QTimer>
+
+#include <cerrno>
 
 namespace {
 
@@ -43,7 +46,7 @@ TEST_F(BoardPort, UnusableStoredPortIsReportedAndTheWindowOpens)
     writeIni("[VLM3]\r\nCommPort=7\r\n\r\n[Ports]\r\nCOM7=" + home.file("no-such-device").toUtf8() + "\r\n");
     start();
     EXPECT_FALSE(w->CommX1->IsOpen());
-    EXPECT_TRUE(status().endsWith("> COM7は使用できません")) << status().toStdString();
+    EXPECT_TRUE(status().contains("> COM7は使用できません")) << status().toStdString();
 }
 
 TEST_F(BoardPort, ClosingTheListOpensOrClosesThePort)
@@ -102,6 +105,90 @@ TEST_F(BoardPort, CloseRequestWhileACommandWaitsComesAfterIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(w->CommX1->IsOpen());
+}
+
+// ---- Why a port cannot be used ---------------------------------------------------
+
+// The system calls of the real tty, except that open is refused.
+class RefusingTty : public serial::TtyIo {
+public:
+    explicit RefusingTty(int error) : error_(error) {}
+    int open(const char*, int) override
+    {
+        errno = error_;
+        return -1;
+    }
+
+private:
+    int error_;
+};
+
+enum class Unusable { Missing, NotATty, InUse, NoPermission };
+
+struct PortErrorCase {
+    const char* name;
+    Unusable why;
+    const char* reason;  // what follows the device path
+};
+void PrintTo(const PortErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class PortError : public BoardPort, public ::testing::WithParamInterface<PortErrorCase> {};
+
+TEST_P(PortError, StatusNamesTheDeviceAndTheReason)
+{
+    const PortErrorCase& c = GetParam();
+    QString device = peer.path();
+    TCommX other;
+    RefusingTty refusing(EACCES);
+    switch (c.why) {
+    case Unusable::Missing: device = home.file("ttyUSB9"); break;
+    case Unusable::NotATty:
+        device = home.file("notes.txt");
+        home.writeFile("notes.txt", "not a port");
+        break;
+    case Unusable::InUse:
+        other.SetPortResolver([this](int) { return peer.path(); });
+        other.SetBitRate(115200);
+        other.SetFlowCtrl(cfcNone);
+        other.Open();
+        break;
+    case Unusable::NoPermission: break;
+    }
+    writeIni("[Ports]\r\nCOM4=" + device.toUtf8() + "\r\n");
+    start();
+    if (c.why == Unusable::NoPermission) w->CommX1->SetTtyIo(&refusing);
+    w->CommPort->setCurrentIndex(4);
+    emit w->CommPort->closeUp();
+
+    EXPECT_FALSE(w->CommX1->IsOpen());
+    const QString expected = "> COM4は使用できません（" + device + QString::fromUtf8(c.reason) + "）";
+    EXPECT_TRUE(status().endsWith(expected)) << status().toStdString();
+    w->CommPort->setCurrentIndex(0);
+    emit w->CommPort->closeUp();
+    w->CommX1->SetTtyIo(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardPort, PortError,
+    ::testing::Values(PortErrorCase{"NoSuchDevice", Unusable::Missing, " がありません"},
+                      PortErrorCase{"NotASerialPort", Unusable::NotATty, " はシリアルポートではありません"},
+                      PortErrorCase{"InUseByAnotherProgram", Unusable::InUse, " は他のプログラムが使用中です"},
+                      PortErrorCase{"PermissionDenied", Unusable::NoPermission,
+                                    " を使う権限がありません（ユーザーを dialout グループに加えて、ログインし直してください）"}),
+    [](const ::testing::TestParamInfo<PortErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BoardPort, AFailureIsForgottenOnceThePortOpens)
+{
+    writeIni("[Ports]\r\nCOM2=" + home.file("gone").toUtf8() + "\r\nCOM3=" + peer.path().toUtf8() + "\r\n");
+    start();
+    w->CommPort->setCurrentIndex(2);
+    emit w->CommPort->closeUp();
+    EXPECT_FALSE(w->CommX1->OpenFailure().isEmpty());
+    w->CommPort->setCurrentIndex(3);
+    emit w->CommPort->closeUp();
+    EXPECT_TRUE(w->CommX1->IsOpen());
+    EXPECT_TRUE(w->CommX1->OpenFailure().isEmpty());
+    EXPECT_TRUE(status().endsWith("> COM3 設定完了")) << status().toStdString();
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTime>
 #include <QToolBar>
 
 namespace {
@@ -182,6 +184,66 @@ TEST_F(Closing, CloseDuringBoardCommandWaitsForItsEnd)
     QCoreApplication::processEvents();
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(w->isVisible());
+}
+
+// ---- The window as a new user meets it ----------------------------------------
+
+TEST_F(StartUp, EveryCommandButtonIsVisibleAtTheStartUpSize)
+{
+    w->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->size(), QSize(650, 580));
+    for (QToolBar* bar : {w->ToolBar1, w->ToolsMenu, w->CommMenu, w->PartsMenu, w->CommandMenu}) {
+        SCOPED_TRACE(bar->objectName().toStdString());
+        // Buttons that do not fit go into the bar's overflow menu "»".
+        if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+            EXPECT_FALSE(more->isVisible());
+        const QRect inWindow(QPoint(0, 0), w->size());
+        for (QWidget* control : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_"))) continue;
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_TRUE(control->isVisible());
+            const QRect r(control->mapTo(w, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(inWindow.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        }
+    }
+}
+
+struct StatusTimeCase {
+    const char* locale;
+    const char* text;  // 06:56:01 in the locale, without a time zone
+};
+void PrintTo(const StatusTimeCase& c, std::ostream* os) { *os << c.locale; }
+
+class StatusTime : public ::testing::TestWithParam<StatusTimeCase> {};
+
+TEST_P(StatusTime, LongFormatWithoutTheZone)
+{
+    const QLocale locale(QString::fromLatin1(GetParam().locale));
+    const QString format = StatusTimeFormat(locale);
+    EXPECT_FALSE(format.contains(u't')) << format.toStdString();
+    EXPECT_EQ(locale.toString(QTime(6, 56, 1), format), QString::fromUtf8(GetParam().text)) << format.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, StatusTime,
+                         ::testing::Values(StatusTimeCase{"ja_JP", "6:56:01"}, StatusTimeCase{"C", "06:56:01"},
+                                           StatusTimeCase{"en_US", "6:56:01 AM"},
+                                           StatusTimeCase{"de_DE", "06:56:01"},
+                                           StatusTimeCase{"zh_CN", "06:56:01"},
+                                           StatusTimeCase{"fi_FI", "6.56.01"},
+                                           StatusTimeCase{"ko_KR", "오전 6:56:01"}),
+                         [](const ::testing::TestParamInfo<StatusTimeCase>& info) {
+                             return std::string(info.param.locale);
+                         });
+
+TEST_F(StartUp, StatusLineShowsTheTimeWithoutAZone)
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    w->ShowStatus(QStringLiteral("書込成功"));
+    QLocale::setDefault(QLocale::system());
+    const QString line = find<QLineEdit>("Edit2")->text();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d> 書込成功$")).match(line).hasMatch())
+        << line.toStdString();
 }
 
 } // namespace

@@ -74,6 +74,75 @@ TEST(IniFile, ControlCharactersNeverReachTheFile)
     EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
 }
 
+// Reading what was written gives what was read: the same sections, keys and
+// values, every name found again by its text.
+struct IniRereadCase {
+    const char* name;
+    QByteArray file;
+    QByteArray read; // toBytes() of what the file reads as
+};
+
+void PrintTo(const IniRereadCase& c, std::ostream* os) { *os << c.file.toHex(' ').toStdString(); }
+
+class IniReread : public ::testing::TestWithParam<IniRereadCase> {};
+
+TEST_P(IniReread, WritingWhatWasReadChangesNothing)
+{
+    IniFile first;
+    first.loadFromBytes(GetParam().file);
+    const QByteArray written = first.toBytes();
+    EXPECT_EQ(written, GetParam().read);
+    IniFile second;
+    second.loadFromBytes(written);
+    EXPECT_EQ(second.toBytes(), written);
+    EXPECT_EQ(second.sections(), first.sections());
+    for (const QString& section : first.sections()) {
+        EXPECT_EQ(second.keys(section), first.keys(section));
+        for (const QString& key : first.keys(section)) {
+            EXPECT_TRUE(first.valueExists(section, key)) << key.toStdString();
+            EXPECT_EQ(second.rawValue(section, key), first.rawValue(section, key));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniReread,
+    ::testing::Values(
+        IniRereadCase{"DelInsideAKey", "[S]\na\x7f" "b=1\na b=2\n", "[S]\r\na b=1\r\n\r\n"},
+        IniRereadCase{"ControlAtTheEndOfAKey", "[S]\nk\x01=1\nk=2\n", "[S]\r\nk=1\r\n\r\n"},
+        IniRereadCase{"DelAtTheEndOfAValue", "[S]\nk=v\x7f\n", "[S]\r\nk=v\r\n\r\n"},
+        IniRereadCase{"TabInsideAValue", "[S]\nk=a\tb\n", "[S]\r\nk=a b\r\n\r\n"},
+        IniRereadCase{"ControlInsideASectionName", "[a\x02" "b]\nx=1\n[a b]\ny=2\n",
+                      "[a b]\r\nx=1\r\ny=2\r\n\r\n"},
+        IniRereadCase{"ControlAtTheEndOfASectionName", "[a\x7f]\nx=1\n[A]\nx=2\n",
+                      "[a]\r\nx=1\r\n\r\n"},
+        // Would be a key "[a" with the value "]" if DEL were no blank, and
+        // then the section "a=" when read again.
+        IniRereadCase{"DelAfterABracketedLine", "[S]\n[a=]\x7f\nk=1\n",
+                      "[S]\r\n\r\n[a=]\r\nk=1\r\n\r\n"},
+        IniRereadCase{"NulInsideAValue", QByteArray("[S]\nName=ab\0\0\n", 14), "[S]\r\nName=ab\r\n\r\n"},
+        // ED 40 and FA 5C are one kanji; the key reads in the form written.
+        IniRereadCase{"KanjiInTwoFormsIsOneKey", "[S]\n\xed\x40=1\n\xfa\x5c=2\n",
+                      "[S]\r\n\xfa\x5c=1\r\n\r\n"},
+        IniRereadCase{"KeptLeadByteBeforeKanjiInASectionName", "[\xee\xee\x9d]\nk=1\n",
+                      "[\xee\xee\x9d]\r\nk=1\r\n\r\n"},
+        IniRereadCase{"KeptLeadByteBeforeKanjiInAValue", "[S]\nName=\xee\xee\x9d\n",
+                      "[S]\r\nName=\xee\xee\x9d\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniFile, ValueWithKeptLeadByteReadsBackTheSameText)
+{
+    // The chart name EE EE 9D: a byte that does not decode, then a kanji.
+    IniFile ini;
+    ini.loadFromBytes("[GraphicalEdit]\nName=\xee\xee\x9d\n");
+    const QString name = ini.readString("GraphicalEdit", "Name", "");
+    IniFile rewritten;
+    rewritten.writeString("GraphicalEdit", "Name", name);
+    IniFile back;
+    back.loadFromBytes(rewritten.toBytes());
+    EXPECT_EQ(back.readString("GraphicalEdit", "Name", ""), name);
+}
+
 TEST(IniFile, TypedReadsFallBackToTheDefault)
 {
     IniFile ini;
