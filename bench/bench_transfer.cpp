@@ -188,6 +188,7 @@ struct Sample {
     double seconds = 0;
     double wire = 0;
     std::size_t exchanges = 0;
+    Clock::time_point start{};
 };
 
 double median(std::vector<double> v)
@@ -335,7 +336,7 @@ int main(int argc, char** argv)
             std::exit(1);
         }
         replay[way][size_t(t)] = list;
-        return {seconds, wireSeconds(list), list.size()};
+        return {seconds, wireSeconds(list), list.size(), t0};
     };
     // The floor of the program's way `of` (Routines or Window).
     auto runFloor = [&](int t, Way of) -> Sample {
@@ -346,6 +347,7 @@ int main(int argc, char** argv)
             FloorClient client(sim.slavePath());
             sim.clearLog();
             const auto t0 = Clock::now();
+            s.start = t0;
             const bool ok = client.run(list);
             s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
             if (!ok || !sim.errors().empty()) {
@@ -368,10 +370,35 @@ int main(int argc, char** argv)
         const Way way = parts.value(0).toInt() == 1 ? Window : Routines;
         const int t = std::clamp(parts.value(1).toInt(), 0, kTransfers - 1);
         for (int k = 0; k < t; ++k) runProgram(k, way);  // what a read reads back
+        // Where the time went: before the first wake byte, after the last
+        // reply, and the turn from a reply to the next wake byte.
+        auto breakdown = [&](const char* way, const Sample& s) {
+            const Clock::time_point t0 = s.start;
+            std::vector<double> turns;
+            Clock::time_point first{}, last{}, reply{};
+            for (const auto& e : sim.log()) {
+                if (e.kind == boardsim::LogKind::Wake) {
+                    if (first == Clock::time_point{}) first = e.time;
+                    if (reply != Clock::time_point{})
+                        turns.push_back(std::chrono::duration<double, std::micro>(e.time - reply).count());
+                    reply = {};
+                } else if (e.kind == boardsim::LogKind::Reply) {
+                    reply = last = e.time;
+                }
+            }
+            const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+            const auto end = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s.seconds));
+            std::sort(turns.begin(), turns.end());
+            const auto at = [&](double q) { return turns.empty() ? 0 : turns[std::size_t(q * double(turns.size() - 1))]; };
+            std::printf("%-17s %zu exchanges, %7.1f ms, %.3f x wire; first wake after %.1f ms, done %.1f ms after "
+                        "the last reply; reply to next wake: median %.0f us, 90%% %.0f us, max %.0f us\n",
+                        way, s.exchanges, s.seconds * 1000, s.seconds / s.wire, ms(first - t0), ms(end - last),
+                        at(0.5), at(0.9), at(1));
+        };
+        std::printf("%s\n", transfers[t].name);
         for (int r = 0; r < rounds; ++r) {
-            const Sample s = runProgram(t, way);
-            std::printf("%s (%s): %zu exchanges, %.1f ms, %.3f x wire\n", transfers[t].name, kWayNames[way],
-                        s.exchanges, s.seconds * 1000, s.seconds / s.wire);
+            breakdown(kWayNames[way], runProgram(t, way));
+            breakdown("floor", runFloor(t, way));
         }
         return 0;
     }

@@ -210,6 +210,7 @@ void TVelmora3::buildControls()
     Edit2->setReadOnly(true);
     Edit2->setFocusPolicy(Qt::NoFocus);
     Edit2->setMinimumWidth(420);
+    BusyViews = new TBusyViews(this, Edit2);
     {
         QFont f = windowFont();
         f.setBold(true);
@@ -427,7 +428,6 @@ void TVelmora3::ShowStatus(const QString& text)
     // few tens of ms while board commands run (TBusyViews).
     const QLocale locale;
     const QString line = locale.toString(QTime::currentTime(), StatusTimeFormat(locale)) + QStringLiteral("> ") + text;
-    if (!BusyViews) BusyViews = new TBusyViews(this, Edit2);
     BusyViews->ShowStatus(line);
 }
 
@@ -491,7 +491,7 @@ void TVelmora3::connectFlows()
     Flows->Scenario.TextWidth = [this](const QString& text) { return fontMetrics().horizontalAdvance(text); };
     Flows->Hooks.BusyChanged = [this](bool running) {
         if (running) return;
-        if (BusyViews) BusyViews->Flush();
+        BusyViews->Flush();
         closeIfPending();
     };
     TBoardFlows* f = Flows.get();
@@ -569,7 +569,6 @@ void TVelmora3::connectProtocol()
     cmd::CmdHooks& h = cmd::hooks();
     h = cmd::CmdHooks{};
     h.CommX1 = CommX1.get();
-    if (!BusyViews) BusyViews = new TBusyViews(this, Edit2);
     h.setCaption = [views = BusyViews](const QString& caption) { views->SetCaption(caption); };
     h.busyChanged = [this](bool busy) {
         if (!busy) closeIfPending();

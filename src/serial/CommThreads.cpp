@@ -221,7 +221,7 @@ void TCommReceiveThread::WaitForStop()
 {
     while (!terminated_) {
         pollfd fd{eventFd_, POLLIN, 0};
-        if (::poll(&fd, 1, -1) > 0 && !terminated_) Drain();  // a Resume: keep waiting
+        ::poll(&fd, 1, -1);
     }
 }
 
@@ -237,12 +237,15 @@ void TCommReceiveThread::Execute()
 
     while (!terminated_) {
         if (c.ReceiveHeld()) {
-            // A reader takes the bytes: wait, not on the port, until it is
-            // done (Resume) or the thread is stopped.
+            // A reader takes the bytes: leave the port alone until it is
+            // done. The reader does not wake this thread when it is (board
+            // exchanges follow one another every few ms, and two wake-ups
+            // per exchange cost more than the exchange's own); the hold is
+            // looked at again every HeldRecheckMs, a stop ends the wait.
             pollfd fd{eventFd_, POLLIN, 0};
-            ::poll(&fd, 1, -1);
+            ::poll(&fd, 1, HeldRecheckMs);
             if (terminated_) break;
-            Drain();
+            if (fd.revents & POLLIN) Drain();
             if (c.ReceiveHeld()) continue;
             // Bytes the reader left behind count as an arrival.
             lastGeneration = c.generation_.load();

@@ -70,8 +70,10 @@ public:
     using TCommThread::TCommThread;
     ~TCommReceiveThread() override;
 
-    // The component's receive events are no longer held: look at the port again.
-    void Resume() { Signal(); }
+    // While a reader holds the receive events, how often the thread looks
+    // whether the hold has ended: bytes that arrive after a hold are handed
+    // to OnReceive at most this much later.
+    static constexpr int HeldRecheckMs = 20;
 
 private:
     void Execute() override;

@@ -598,10 +598,7 @@ void TCustomCommX::SleepServing(Clock::time_point until)
 
 void TCustomCommX::HoldReceive() { ++holds_; }
 
-void TCustomCommX::ReleaseReceive()
-{
-    if (--holds_ == 0 && recv_) recv_->Resume();
-}
+void TCustomCommX::ReleaseReceive() { --holds_; }
 
 void TCustomCommX::AskLowLatency(int fd)
 {

@@ -19,13 +19,15 @@
 // transmit queue empty goes to the driver at once, on the calling thread (no
 // hand-off); what the driver does not take, and every larger write, goes to
 // the transmit thread. While a Read waits, or while a caller holds the
-// receive events (HoldReceive: a board exchange), arriving bytes wake
-// neither the receive thread nor OnReceive: they are the reader's. A read
+// receive events (HoldReceive: a board exchange), arriving bytes raise no
+// OnReceive: they are the reader's, and the receive thread leaves the port
+// alone until the hold is over (it does not watch each arrival). A read
 // knows the earliest moment its bytes can all be there (the bytes still
 // leaving the line, then its own count, at BitRate): until shortly before
 // then it serves the event queue and sleeps without watching the port, so a
 // repaint never comes between an answer and what the caller sends next, and
-// the bytes of a reply do not wake it one by one.
+// the bytes of a reply do not wake it one by one. Open asks the driver for
+// low-latency receiving where it has it (USB serial adapters).
 //
 // What the main window must do:
 //   - SetPortResolver(fn): fn(n) gives the device path of port n (the "COMn"
@@ -99,7 +101,7 @@ struct TCommDcb {
 };
 
 class TCustomCommX : public QObject {
-    using Clock_time_point = std::chrono::steady_clock::time_point;
+    using TimePoint = std::chrono::steady_clock::time_point;
 
 public:
     using TCommReceiveEvent = std::function<void(TCustomCommX* sender, int receiveSize)>;
@@ -139,8 +141,9 @@ public:
     // Bytes waiting in the input queue; 0 when closed.
     int ReceiveCount();
     // Holds the receive events (nests): bytes that arrive meanwhile raise no
-    // OnReceive, the caller reads them. The last release hands bytes that
-    // are still waiting to OnReceive (once).
+    // OnReceive, the caller reads them. Bytes still waiting after the last
+    // release go to OnReceive (once), within
+    // TCommReceiveThread::HeldRecheckMs.
     void HoldReceive();
     void ReleaseReceive();
     // True when the driver was asked for low-latency receiving at Open and
@@ -240,11 +243,8 @@ private:
     void DoError(int errorState);
     // Serves hand-offs and the Qt event queue once.
     void PumpEvents();
-    // Read's wait for its next bytes; false when the read must end (port
-    // closed, purged or reopened meanwhile, or hung up).
-    bool AwaitBytes(int missing, Clock_time_point deadline, bool& hungUp);
     // Sleeps until `until` watching only the hand-off wake-up (and serving it).
-    void SleepServing(Clock_time_point until);
+    void SleepServing(TimePoint until);
     // The time one character takes on the line at the current settings.
     std::chrono::nanoseconds CharTime() const;
     // A write of `bytes` characters has been handed to the driver or the queue.
@@ -330,8 +330,8 @@ private:
     bool reading_ = false;
 
     std::atomic<int> holds_{0};         // HoldReceive depth plus a pending Read
-    Clock_time_point lineFreeAt_{};     // when the bytes written so far have left the line
-    Clock_time_point lastPump_{};       // the last event-queue pump of a read
+    TimePoint lineFreeAt_{};     // when the bytes written so far have left the line
+    TimePoint lastPump_{};       // the last event-queue pump of a read
     bool lowLatency_ = false;
 };
 
