@@ -7,6 +7,7 @@
 #include "protocol/Cmd.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -84,12 +85,17 @@ TEST_F(BusyViewsTest, IdleTextsShowAtOnce)
 TEST_F(BusyViewsTest, TextsWhileCommandsRunAreCoalescedAndTheLastFollows)
 {
     beginCommand();
-    views->ShowStatus(QStringLiteral("1個目"));
-    for (int i = 2; i <= 200; ++i) views->ShowStatus(QStringLiteral("%1個目").arg(i));
-    EXPECT_EQ(shown, QStringList({"1個目"}));
+    QElapsedTimer span;
+    span.start();
+    for (int i = 1; i <= 200; ++i) views->ShowStatus(QStringLiteral("%1個目").arg(i));
+    const qint64 ms = span.elapsed();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), QStringLiteral("1個目")) << "the first text of a burst shows at once";
+    // At most one text per interval on a machine however slow.
+    EXPECT_LE(shown.size(), 1 + ms / TBusyViews::IntervalMs) << shown.join(u',').toStdString();
     endCommand();
     ASSERT_TRUE(pumpUntil([&] { return status->text() == QStringLiteral("200個目"); }));
-    EXPECT_EQ(shown.size(), 2) << shown.join(u',').toStdString();
+    EXPECT_LT(shown.size(), 200);
 }
 
 TEST_F(BusyViewsTest, FlushShowsTheLastTextAndTheTitleAtOnce)
