@@ -6,6 +6,7 @@
 #include "chart/SettingsFile.h"
 #include "chart/TableDlg.h"
 #include "main/BoardFlows.h"
+#include "main/BusyViews.h"
 #include "main/FormDlg.h"
 #include "main/Icons.h"
 #include "main/InfoDlg.h"
@@ -233,6 +234,7 @@ void TVelmora3::buildControls()
     Edit2->setReadOnly(true);
     Edit2->setFocusPolicy(Qt::NoFocus);
     Edit2->setMinimumWidth(420);
+    BusyViews = new TBusyViews(this, Edit2);
     {
         QFont f = windowFont();
         f.setBold(true);
@@ -446,10 +448,11 @@ QString StatusTimeFormat(const QLocale& locale)
 
 void TVelmora3::ShowStatus(const QString& text)
 {
+    // The time + "> " + text; the line itself is repainted at most every
+    // few tens of ms while board commands run (TBusyViews).
     const QLocale locale;
     const QString line = locale.toString(QTime::currentTime(), StatusTimeFormat(locale)) + QStringLiteral("> ") + text;
-    Edit2->setText(line);
-    Edit2->setCursorPosition(0);
+    BusyViews->ShowStatus(line);
 }
 
 void TVelmora3::SetStatusPanel(int index, const QString& text)
@@ -511,7 +514,9 @@ void TVelmora3::connectFlows()
     Flows = std::make_unique<TBoardFlows>(Chart, Compiler);
     Flows->Scenario.TextWidth = [this](const QString& text) { return fontMetrics().horizontalAdvance(text); };
     Flows->Hooks.BusyChanged = [this](bool running) {
-        if (!running) closeIfPending();
+        if (running) return;
+        BusyViews->Flush();
+        closeIfPending();
     };
     Flows->Hooks.HoldWindowMessages = [this](bool held) {
         if (!MessageServer) return;
@@ -593,7 +598,7 @@ void TVelmora3::connectProtocol()
     cmd::CmdHooks& h = cmd::hooks();
     h = cmd::CmdHooks{};
     h.CommX1 = CommX1.get();
-    h.setCaption = [this](const QString& caption) { setWindowTitle(caption); };
+    h.setCaption = [views = BusyViews](const QString& caption) { views->SetCaption(caption); };
     h.busyChanged = [this](bool busy) {
         if (!busy) closeIfPending();
     };

@@ -19,6 +19,7 @@
 #include <vector>
 
 class TBoardFlows;
+class TBusyViews;
 class TCommX;
 namespace wm {
 class WindowMessageServer;
@@ -216,6 +217,8 @@ private:
     // Closes the window when a close request waited for a board command or
     // flow that has now ended.
     void closeIfPending();
+    // The caption and the status line, coalesced while board commands run.
+    TBusyViews* BusyViews = nullptr;
     // Double-click on empty canvas: the data dialog for the chart itself.
     void DataDialogForChart();
     // Double-click on an item: the editor of its type, shown modeless.

@@ -41,6 +41,13 @@ void Transact(QByteArray& Request, int ReplyLen, QByteArray& Reply)
     TCommX* p = port();
     if (!p) return;
     TransactGuard guard;
+    // The bytes of the exchange are its own: no receive event for each of
+    // them (the receive handler's read would be refused anyway).
+    struct Hold {
+        TCommX* port;
+        explicit Hold(TCommX* p) : port(p) { port->HoldReceive(); }
+        ~Hold() { port->ReleaseReceive(); }
+    } hold(p);
     const unsigned generation = g_portGeneration;
     // The port may be closed or reopened by a handler that runs inside one
     // of the waits below: such an exchange ends as failed.

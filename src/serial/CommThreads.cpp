@@ -236,6 +236,22 @@ void TCommReceiveThread::Execute()
     if (waiting > 0) lastMark = 0;
 
     while (!terminated_) {
+        if (c.ReceiveHeld()) {
+            // A reader takes the bytes: leave the port alone until it is
+            // done. The reader does not wake this thread when it is (board
+            // exchanges follow one another every few ms, and two wake-ups
+            // per exchange cost more than the exchange's own); the hold is
+            // looked at again every HeldRecheckMs, a stop ends the wait.
+            pollfd fd{eventFd_, POLLIN, 0};
+            ::poll(&fd, 1, HeldRecheckMs);
+            if (terminated_) break;
+            if (fd.revents & POLLIN) Drain();
+            if (c.ReceiveHeld()) continue;
+            // Bytes the reader left behind count as an arrival.
+            lastGeneration = c.generation_.load();
+            const std::uint64_t mark = c.ArrivalMark(&waiting);
+            lastMark = waiting > 0 ? 0 : mark;
+        }
         const std::uint64_t generation = c.generation_.load();
         std::uint64_t mark = c.ArrivalMark(&waiting);
         if (generation != lastGeneration) {
@@ -252,6 +268,7 @@ void TCommReceiveThread::Execute()
             pollfd fds[2] = {{eventFd_, POLLIN, 0}, {fd_, short(waiting > 0 ? 0 : POLLIN), 0}};
             const int rc = io.poll(fds, 2, waiting > 0 ? 5 : -1);
             if (terminated_) break;
+            if (fds[0].revents & POLLIN) Drain();
             if (rc < 0 && errno != EINTR) {
                 WaitForStop();
                 break;
@@ -269,7 +286,8 @@ void TCommReceiveThread::Execute()
         const bool arrived = mark > lastMark;
         if (errors != 0) c.HandOff(TCustomCommX::HandoffKind::Error, errors);
         if (brk) c.HandOff(TCustomCommX::HandoffKind::Break, 0x40 | (arrived ? 0x01 : 0) | (errors ? 0x80 : 0));
-        if (arrived) {
+        // Bytes that come while a reader holds the port are its own.
+        if (arrived && !c.ReceiveHeld()) {
             // The mark taken before the hand-off: bytes that arrive while the
             // user-interface thread handles it give one more notification.
             lastMark = mark;

@@ -70,6 +70,11 @@ public:
     using TCommThread::TCommThread;
     ~TCommReceiveThread() override;
 
+    // While a reader holds the receive events, how often the thread looks
+    // whether the hold has ended: bytes that arrive after a hold are handed
+    // to OnReceive at most this much later.
+    static constexpr int HeldRecheckMs = 20;
+
 private:
     void Execute() override;
     // Blocks until the stop signal only (after a hang-up).

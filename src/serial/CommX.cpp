@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <linux/tty_flags.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -85,6 +86,12 @@ std::uint32_t speedRate(speed_t code)
 }
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A read serves the event queue at most this often.
+constexpr auto kPumpInterval = std::chrono::milliseconds(5);
+// ... and only while at least this much time is left before its bytes can
+// have come, so that the pump is over before they are there.
+constexpr auto kPumpMargin = std::chrono::milliseconds(1);
 
 // The line settings of an image, on top of the port's termios at open.
 // False when a tty cannot give them.
@@ -222,8 +229,10 @@ void TCustomCommX::Open()
         throw fail(error);
     }
     io_->ioctl(fd, TIOCEXCL, nullptr);
+    AskLowLatency(fd);
 
     fd_ = fd;
+    lineFreeAt_ = {};
     baseTios_ = tios;
     ++generation_;
     ++session_;
@@ -364,7 +373,46 @@ bool TCustomCommX::Write(const void* buffer, int size)
     if (!buffer || size < 0) return false;
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     const std::uint64_t session = session_;
+    if (!IsOpen() || !trans_ || trans_->Finished()) return false;
+    NoteSent(size);
     int left = size;
+
+    // The direct road: one block, nothing queued before it, no RTS to turn
+    // round it. What the driver does not take goes to the thread.
+    const TCommFlowCtrls mode = flowCtrl_;
+    if (size <= std::max(1, bufLenTrans_) && mode != cfcHalfHigh && mode != cfcHalfLow && !trans_->Purging) {
+        bool idle;
+        {
+            std::lock_guard lock(QueueLock_);
+            idle = QueuedBlocks_ == 0;
+        }
+        if (idle) {
+            int done = 0;
+            bool failed = false;
+            {
+                std::lock_guard lock(WriteLock_);
+                while (done < size) {
+                    const ssize_t n = io_->write(fd_, p + done, size_t(size - done));
+                    const int err = errno;
+                    if (n > 0) {
+                        done += int(n);
+                        continue;
+                    }
+                    if (n < 0 && err == EINTR) continue;
+                    failed = n < 0 && err != EAGAIN && err != EWOULDBLOCK;
+                    break;
+                }
+            }
+            if (failed) {
+                // As in the thread: a failed write ends the block.
+                CollectLineErrors(false);
+                return true;
+            }
+            p += done;
+            left -= done;
+        }
+    }
+
     while (left > 0) {
         if (!IsOpen() || !trans_ || trans_->Finished() || session_ != session) return false;
         const int chunk = std::min(std::max(1, bufLenTrans_), left);
@@ -394,6 +442,18 @@ bool TCustomCommX::Write(const void* buffer, int size)
     return true;
 }
 
+std::chrono::nanoseconds TCustomCommX::CharTime() const
+{
+    // Start bit, data bits, parity bit, stop bits (one and a half taken as two).
+    const int bits = 1 + std::clamp(charSize_, 5, 8) + (parityBit_ != cpbNone ? 1 : 0) + (stopBit_ == csb1 ? 1 : 2);
+    return std::chrono::nanoseconds(1000000000LL * bits / std::max(1, bitRate_));
+}
+
+void TCustomCommX::NoteSent(int bytes)
+{
+    lineFreeAt_ = std::max(Clock::now(), lineFreeAt_) + CharTime() * bytes;
+}
+
 bool TCustomCommX::SendByte(std::uint8_t byte) { return Write(&byte, 1); }
 
 bool TCustomCommX::SendString(const QByteArray& bytes)
@@ -405,6 +465,7 @@ bool TCustomCommX::SendString(const QByteArray& bytes)
 void TCustomCommX::PurgeTrans()
 {
     if (!IsOpen()) return;
+    lineFreeAt_ = Clock::now();
     if (!trans_) {
         std::lock_guard lock(WriteLock_);
         io_->tcflush(fd_, TCOFLUSH);
@@ -452,14 +513,24 @@ int TCustomCommX::Read(void* buffer, int size)
     if (reading_) return -1;  // a handler called from a pending read
     if (size == 0) return 0;
     reading_ = true;
+    // What arrives now is this read's: no receive event for it.
+    HoldReceive();
     struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{reading_};
+        TCustomCommX* comm;
+        ~Reset()
+        {
+            comm->reading_ = false;
+            comm->ReleaseReceive();
+        }
+    } reset{this};
 
     auto* p = static_cast<std::uint8_t*>(buffer);
     const std::uint64_t generation = generation_;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeOutReceive_));
+    const auto charTime = CharTime();
+    // A purge, close or reopen meanwhile ends the read; the descriptor may
+    // belong to another port by now.
+    auto gone = [&] { return !IsOpen() || !recv_ || generation_ != generation; };
     int got = 0;
     bool hungUp = false;
     for (;;) {
@@ -476,19 +547,72 @@ int TCustomCommX::Read(void* buffer, int size)
             CollectLineErrors(false);
             return -1;
         }
+        auto now = Clock::now();
+        if (now >= deadline) return got;
+
+        // The missing bytes cannot all be there before our own bytes have
+        // left the line and theirs have come. Until shortly before then the
+        // read serves the event queue and sleeps without watching the port.
+        const auto due = std::max(now, lineFreeAt_) + charTime * (size - got);
+        const auto watchFrom = std::min(due - 2 * charTime, deadline);
+        while (now < watchFrom) {
+            if (now + kPumpMargin < watchFrom && now >= lastPump_ + kPumpInterval) {
+                lastPump_ = now;
+                PumpEvents();
+            } else {
+                SleepServing(now + kPumpMargin < watchFrom ? std::min(watchFrom, lastPump_ + kPumpInterval)
+                                                           : watchFrom);
+            }
+            if (gone()) return -1;
+            now = Clock::now();
+        }
+
+        // Now the port itself; should the bytes be late, the user interface
+        // is served every few milliseconds meanwhile.
         const int left = int(std::clamp<long long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0, 1 << 30));
-        if (left <= 0) return got;
-        // Wait on the port itself (and on a hand-off), never longer than a
-        // few ms so the user interface stays alive.
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now + std::chrono::microseconds(999))
+                .count(),
+            0, 1 << 30));
         pollfd fds[2] = {{fd_, POLLIN, 0}, {uiWakeFd_, POLLIN, 0}};
-        io_->poll(fds, 2, std::min(left, 5));
+        io_->poll(fds, 2, std::min(left, int(kPumpInterval.count())));
         hungUp = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-        PumpEvents();
-        // A purge, close or reopen meanwhile ends the read; the descriptor
-        // may belong to another port by now.
-        if (!IsOpen() || !recv_ || generation_ != generation) return -1;
+        if (fds[1].revents & POLLIN) ServeHandoffs();
+        now = Clock::now();
+        if (!(fds[0].revents & POLLIN) && now >= lastPump_ + kPumpInterval) {
+            lastPump_ = now;
+            PumpEvents();
+        }
+        if (gone()) return -1;
     }
+}
+
+void TCustomCommX::SleepServing(Clock::time_point until)
+{
+    const auto now = Clock::now();
+    if (now >= until) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+    const timespec ts{time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
+    pollfd fd{uiWakeFd_, POLLIN, 0};
+    if (::ppoll(&fd, uiWakeFd_ >= 0 ? 1 : 0, &ts, nullptr) > 0) ServeHandoffs();
+}
+
+void TCustomCommX::HoldReceive() { ++holds_; }
+
+void TCustomCommX::ReleaseReceive() { --holds_; }
+
+void TCustomCommX::AskLowLatency(int fd)
+{
+    // USB serial adapters keep received bytes up to 16 ms before passing
+    // them on; a board exchange would wait for that twice. A pseudo-terminal
+    // and many drivers have no such setting: then nothing is changed.
+    lowLatency_ = false;
+    struct serial_struct info {};
+    if (io_->ioctl(fd, TIOCGSERIAL, &info) != 0) return;
+    if (!(info.flags & ASYNC_LOW_LATENCY)) {
+        info.flags |= ASYNC_LOW_LATENCY;
+        if (io_->ioctl(fd, TIOCSSERIAL, &info) != 0 || io_->ioctl(fd, TIOCGSERIAL, &info) != 0) return;
+    }
+    lowLatency_ = (info.flags & ASYNC_LOW_LATENCY) != 0;
 }
 
 void TCustomCommX::PurgeReceive()

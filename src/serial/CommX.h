@@ -15,6 +15,20 @@
 // Write also pump the Qt event queue, so handlers (OnReceive included) may run
 // inside them.
 //
+// The line's pace: a write of at most BufLenTrans bytes that finds the
+// transmit queue empty goes to the driver at once, on the calling thread (no
+// hand-off); what the driver does not take, and every larger write, goes to
+// the transmit thread. While a Read waits, or while a caller holds the
+// receive events (HoldReceive: a board exchange), arriving bytes raise no
+// OnReceive: they are the reader's, and the receive thread leaves the port
+// alone until the hold is over (it does not watch each arrival). A read
+// knows the earliest moment its bytes can all be there (the bytes still
+// leaving the line, then its own count, at BitRate): until shortly before
+// then it serves the event queue and sleeps without watching the port, so a
+// repaint never comes between an answer and what the caller sends next, and
+// the bytes of a reply do not wake it one by one. Open asks the driver for
+// low-latency receiving where it has it (USB serial adapters).
+//
 // What the main window must do:
 //   - SetPortResolver(fn): fn(n) gives the device path of port n (the "COMn"
 //     key of the settings file, else DefaultPortPath(n) = /dev/ttyUSB<n-1>).
@@ -33,6 +47,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -86,6 +101,8 @@ struct TCommDcb {
 };
 
 class TCustomCommX : public QObject {
+    using TimePoint = std::chrono::steady_clock::time_point;
+
 public:
     using TCommReceiveEvent = std::function<void(TCustomCommX* sender, int receiveSize)>;
     using TCommBreakEvent = std::function<void(TCustomCommX* sender)>;
@@ -123,6 +140,15 @@ public:
     void PurgeReceive();
     // Bytes waiting in the input queue; 0 when closed.
     int ReceiveCount();
+    // Holds the receive events (nests): bytes that arrive meanwhile raise no
+    // OnReceive, the caller reads them. Bytes still waiting after the last
+    // release go to OnReceive (once), within
+    // TCommReceiveThread::HeldRecheckMs.
+    void HoldReceive();
+    void ReleaseReceive();
+    // True when the driver was asked for low-latency receiving at Open and
+    // took it (USB serial adapters otherwise hold received bytes up to 16 ms).
+    bool LowLatency() const { return lowLatency_; }
     void SetRTS(bool on);
     void SetDTR(bool on);
 
@@ -217,6 +243,16 @@ private:
     void DoError(int errorState);
     // Serves hand-offs and the Qt event queue once.
     void PumpEvents();
+    // Sleeps until `until` watching only the hand-off wake-up (and serving it).
+    void SleepServing(TimePoint until);
+    // The time one character takes on the line at the current settings.
+    std::chrono::nanoseconds CharTime() const;
+    // A write of `bytes` characters has been handed to the driver or the queue.
+    void NoteSent(int bytes);
+    // The receive thread: bytes are the reader's while this holds.
+    bool ReceiveHeld() const { return holds_.load() > 0; }
+    // Low-latency receiving where the driver has it.
+    void AskLowLatency(int fd);
     // Serves hand-offs for about ms milliseconds.
     void PauseServing(int ms);
 
@@ -292,6 +328,11 @@ private:
     std::uint64_t session_ = 0;                 // one per Open
     std::atomic<std::uint64_t> consumed_{0};    // bytes taken from the input queue
     bool reading_ = false;
+
+    std::atomic<int> holds_{0};         // HoldReceive depth plus a pending Read
+    TimePoint lineFreeAt_{};     // when the bytes written so far have left the line
+    TimePoint lastPump_{};       // the last event-queue pump of a read
+    bool lowLatency_ = false;
 };
 
 // The published component; it adds no behaviour.

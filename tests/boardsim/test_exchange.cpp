@@ -305,7 +305,11 @@ TEST_F(Exchange, PortCanBeClosedAndReopenedInRawMode)
     expectNoErrors();
 }
 
-TEST(ExchangePacing, RepliesTakeTheLineTime)
+// Pacing: the line time of 10 bits a byte at 115200 baud, in each direction
+// on its own. Only lower bounds are checked: a loaded machine can only add.
+constexpr auto kByte = std::chrono::nanoseconds(1000000000LL * 10 / 115200);
+
+TEST(ExchangePacingSend, RepliesTakeTheLineTime)
 {
     Options o;
     o.pace = true;
@@ -319,8 +323,33 @@ TEST(ExchangePacing, RepliesTakeTheLineTime)
     const Bytes r = port.read(65, 10000);
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_EQ(r.size(), 65u);
-    // 65 bytes of 10 bits at 115200 baud: 5.6 ms at least.
-    EXPECT_GE(took, std::chrono::microseconds(5600));
+    // Each of the 65 bytes arrives when its stop bit has gone: 5.64 ms at least.
+    EXPECT_GE(took, 65 * kByte);
+}
+
+TEST(ExchangePacingReceive, RequestIsTakenOneByteTimeAfterAnother)
+{
+    Options o;
+    o.paceReceive = true;
+    BoardSim sim(o);
+    sim.start();
+    SlavePort port(sim.slavePath());
+    Bytes trims(48);
+    for (int i = 0; i < 48; ++i) trims[i] = static_cast<std::uint8_t>(i);
+    const auto t0 = std::chrono::steady_clock::now();
+    // Wake byte, its answer, then the 51-byte trim write and its ACK: the
+    // board acts on the request only when its last byte has come in.
+    const auto reply = port.transact(BoardSim::frame(Bytes{0xFA, 0x01} + trims), 1);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    ASSERT_EQ(reply, Bytes{kAckByte}) << sim.dump();
+    EXPECT_EQ(sim.record(Record::Trim), trims);
+    EXPECT_GE(took, 52 * kByte);
+    const auto log = sim.log();
+    ASSERT_EQ(log.size(), 3u) << sim.dump();
+    EXPECT_EQ(log[0].kind, LogKind::Wake);
+    EXPECT_EQ(log[1].kind, LogKind::Request);
+    EXPECT_GE(log[1].time - log[0].time, 51 * kByte) << "the request's bytes were taken at the line's pace";
+    EXPECT_TRUE(sim.errors().empty()) << sim.dump();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A tty layer for tests: the real system calls, plus a log of the RTS changes
-// and writes the component makes, line-error counters a pseudo-terminal does
+// and writes the component makes (with the thread that made each), line-error
+// counters and a driver's serial settings (low latency) a pseudo-terminal does
 // not keep, and a line that can be stalled or made to fail writes.
 
 #include "serial/TtyIo.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -21,6 +23,7 @@ public:
         Kind kind;
         int size;
         std::chrono::steady_clock::time_point at;
+        std::thread::id thread;
     };
 
     std::atomic<bool> stall{false};       // writes find no room
@@ -28,6 +31,11 @@ public:
     std::atomic<int> failedWrites{0};     // writes that failed so
     std::atomic<bool> hasCounters{false};  // answer TIOCGICOUNT
     std::atomic<int> overrun{0}, parity{0}, frame{0}, brk{0};
+    // TIOCGSERIAL/TIOCSSERIAL: a driver with serial settings; one that
+    // refuses the set, or takes it without changing anything.
+    std::atomic<bool> hasSerialInfo{false}, refuseSerialSet{false}, ignoreSerialSet{false};
+    std::atomic<int> serialFlags{0};
+    std::atomic<int> serialSets{0};
     // Waits without a time limit so far: the receive thread's wait for a
     // line event (the only such wait of the component).
     std::atomic<int> endlessPolls{0};
@@ -80,6 +88,21 @@ public:
             ic->brk = brk;
             return 0;
         }
+        if (request == TIOCGSERIAL && hasSerialInfo) {
+            auto* info = static_cast<serial_struct*>(arg);
+            *info = serial_struct{};
+            info->flags = serialFlags;
+            return 0;
+        }
+        if (request == TIOCSSERIAL && hasSerialInfo) {
+            ++serialSets;
+            if (refuseSerialSet) {
+                errno = EPERM;
+                return -1;
+            }
+            if (!ignoreSerialSet) serialFlags = static_cast<const serial_struct*>(arg)->flags;
+            return 0;
+        }
         return serial::TtyIo::ioctl(fd, request, arg);
     }
 
@@ -87,7 +110,7 @@ private:
     void log(Kind kind, int size)
     {
         std::lock_guard lock(mx_);
-        events_.push_back({kind, size, std::chrono::steady_clock::now()});
+        events_.push_back({kind, size, std::chrono::steady_clock::now(), std::this_thread::get_id()});
     }
 
     mutable std::mutex mx_;

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -265,6 +266,15 @@ private:
     Bytes req_;
     const CommandSpec* spec_ = nullptr;
     Bytes strayIn_; // unexpected bytes while idle, logged as one error
+    // Paced receiving: bytes read from the master wait here until the line
+    // would have delivered them, one byte time after the previous one.
+    struct Arrival {
+        std::uint8_t byte;
+        Clock::time_point due;
+    };
+    std::deque<Arrival> inLine_;
+    Clock::time_point inFree_{};  // when the receiving line has delivered its last byte
+    Clock::time_point outFree_{}; // when the sending line has sent its last byte
     Clock::time_point nextStream_{};
     Clock::time_point playEnd_{};
     bool playing_ = false;
@@ -278,6 +288,8 @@ private:
         return d_.opt;
     }
     bool wait(milliseconds ms); // false when stopping
+    void receive(const std::uint8_t* bytes, std::size_t n);
+    void deliverDue();
     bool emit(const Bytes& b, bool mayBlock);
     void onByte(std::uint8_t b);
     void onWake();
@@ -319,20 +331,31 @@ bool Engine::emit(const Bytes& b, bool mayBlock)
 {
     if (dead_ || b.empty()) return !dead_;
     const bool pace = opts().pace;
-    const auto t0 = Clock::now();
+    // Paced: each byte reaches the other end when its stop bit has been
+    // sent, one byte time after the previous one (or after the start).
+    auto t = std::max(Clock::now(), outFree_);
     std::size_t done = 0;
     while (done < b.size()) {
         const std::size_t chunk = pace ? 1 : b.size() - done;
+        if (pace) {
+            t += kByteTime;
+            std::this_thread::sleep_until(t);
+        }
         const ssize_t n = ::write(d_.master, b.data() + done, chunk);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-            if (pace) std::this_thread::sleep_until(t0 + kByteTime * static_cast<long>(done));
+            if (pace) outFree_ = t;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && mayBlock) {
+        const int err = errno;
+        if (pace) t -= kByteTime; // the byte goes again once there is room
+        if (n < 0 && err == EINTR) continue;
+        if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK) && mayBlock) {
             pollfd p{d_.master, POLLOUT, 0};
-            if (::poll(&p, 1, static_cast<int>(kWriteWait.count())) > 0 && (p.revents & POLLOUT)) continue;
+            if (::poll(&p, 1, static_cast<int>(kWriteWait.count())) > 0 && (p.revents & POLLOUT)) {
+                if (pace) t = std::max(t, Clock::now() - kByteTime);
+                continue;
+            }
         }
         d_.addLog(LogKind::Note, Bytes(b.begin() + static_cast<long>(done), b.end()), "output buffer full: bytes dropped");
         return false;
@@ -668,8 +691,34 @@ void Engine::hangUp(const char* why)
     d_.slave = -1;
 }
 
+void Engine::receive(const std::uint8_t* bytes, std::size_t n)
+{
+    if (!opts().paceReceive) {
+        for (std::size_t i = 0; i < n && !dead_; ++i) onByte(bytes[i]);
+        return;
+    }
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < n; ++i) {
+        inFree_ = std::max(now, inFree_) + kByteTime;
+        inLine_.push_back({bytes[i], inFree_});
+    }
+    deliverDue();
+}
+
+void Engine::deliverDue()
+{
+    while (!inLine_.empty() && !dead_ && !d_.stopping && inLine_.front().due <= Clock::now()) {
+        const std::uint8_t b = inLine_.front().byte;
+        inLine_.pop_front();
+        onByte(b);
+    }
+}
+
 void Engine::run()
 {
+    // Byte times are a tenth of a millisecond: the default timer slack of
+    // the thread's sleeps would make up half of one.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     Bytes buf(256);
     periodic();
     while (!d_.stopping && !dead_) {
@@ -679,7 +728,20 @@ void Engine::run()
             break;
         }
         pollfd p[2] = {{d_.master, POLLIN, 0}, {d_.wakeFd, POLLIN, 0}};
-        const int r = ::poll(p, 2, pollTimeout());
+        const int ms = pollTimeout();
+        timespec ts{};
+        timespec* timeout = nullptr;
+        if (ms >= 0 || !inLine_.empty()) {
+            auto wait = ms >= 0 ? std::chrono::nanoseconds(milliseconds(ms)) : std::chrono::nanoseconds::max();
+            if (!inLine_.empty())
+                wait = std::min(wait, std::max(std::chrono::nanoseconds(0),
+                                               std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   inLine_.front().due - Clock::now())));
+            ts.tv_sec = static_cast<time_t>(wait.count() / 1000000000LL);
+            ts.tv_nsec = static_cast<long>(wait.count() % 1000000000LL);
+            timeout = &ts;
+        }
+        const int r = ::ppoll(p, 2, timeout, nullptr);
         if (r < 0 && errno != EINTR) break;
         if (p[1].revents & POLLIN) {
             std::uint64_t v;
@@ -689,10 +751,11 @@ void Engine::run()
         if (p[0].revents & POLLIN) {
             const ssize_t n = ::read(d_.master, buf.data(), buf.size());
             if (n > 0)
-                for (ssize_t i = 0; i < n && !dead_; ++i) onByte(buf[static_cast<std::size_t>(i)]);
+                receive(buf.data(), static_cast<std::size_t>(n));
             else if (n < 0 && errno != EAGAIN && errno != EINTR)
                 ::usleep(2000); // EIO while no slave is open; we keep one, so this is transient
         }
+        deliverDue();
         if (dead_) break;
         const auto now = Clock::now();
         if (st_ != St::Idle && now >= deadline_) {
@@ -704,7 +767,7 @@ void Engine::run()
                           req_[0]);
             st_ = St::Idle;
         }
-        if (st_ == St::Idle && !(p[0].revents & POLLIN)) flushStray();
+        if (st_ == St::Idle && !(p[0].revents & POLLIN) && inLine_.empty()) flushStray();
         periodic();
     }
     flushStray();

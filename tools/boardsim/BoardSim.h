@@ -44,6 +44,15 @@
 // 0..79 hold 30 rows each, both copies. Slot 0, line 0 of the working copy is
 // the live pose. Scenarios: 5 lists of 200 entries (default 255).
 //
+// PACING
+//   Options::pace spaces what the board sends: each byte reaches the program
+//   when its stop bit would have gone at 115200 baud (10 bits a byte), one
+//   byte time after the previous one. Options::paceReceive does the same for
+//   what the board takes in: a byte written by the program is taken one byte
+//   time after it came or after the byte before it, so a request is answered
+//   no sooner than a board on a real line could. Both on: an exchange takes
+//   its wire time (a motion line write, 57 bytes, 4.95 ms).
+//
 // STATUS PACKETS
 //   While the working system word has 0x0004 the board sends the 9-byte 0xFD
 //   packet, while it has 0x0100 the 10-byte 0xFE packet, every streamPeriod()
@@ -223,6 +232,7 @@ std::string toHex(const Bytes& b);
 
 struct Options {
     bool pace = false;        // space output bytes by the 115200-baud line time
+    bool paceReceive = false; // take input bytes one 115200-baud byte time after the previous one
     int streamPeriodMs = 50;  // status packet period
     bool streams = true;      // false: no transmitter or analog packet, whatever the word says
     int playbackMs = 100;     // how long a playback takes

@@ -52,6 +52,7 @@ void usage(const char* prog)
 {
     std::cout << "usage: " << prog << " [options]\n"
               << "  --pace             space output bytes by the 115200-baud line time\n"
+              << "  --pace-receive     take input bytes at the 115200-baud line time, one after another\n"
               << "  --period MS        status packet period (default 50)\n"
               << "  --playback MS      how long a playback takes (default 100)\n"
               << "  --fault SPEC       inject a fault: kind[:opcode[:count[:arg]]]\n"
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
             ++i;
         };
         if (a == "--pace") opt.pace = true;
+        else if (a == "--pace-receive") opt.paceReceive = true;
         else if (a == "--period") value(opt.streamPeriodMs);
         else if (a == "--playback") value(opt.playbackMs);
         else if (a == "--packets-in-replies") value(opt.packetsInReplies);

@@ -1,0 +1,82 @@
+#include "main/BusyViews.h"
+
+#include "protocol/Cmd.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+TBusyViews::TBusyViews(QWidget* window, QLineEdit* status) : QObject(window), window_(window), status_(status)
+{
+    restore_.setSingleShot(true);
+    restore_.setInterval(IntervalMs);
+    connect(&restore_, &QTimer::timeout, this, [this] { restoreCaption(); });
+    statusTimer_.setSingleShot(true);
+    connect(&statusTimer_, &QTimer::timeout, this, [this] { applyStatus(); });
+}
+
+void TBusyViews::SetCaption(const QString& caption)
+{
+    wanted_ = caption;
+    if (caption == cmd::AppTitle + cmd::BusySuffix) {
+        if (busyShown_) {
+            restore_.stop();
+        } else if (!busyPosted_) {
+            // Queued, not a timer: whatever the wait for the board runs
+            // after it finds the busy caption up.
+            busyPosted_ = true;
+            QMetaObject::invokeMethod(this, [this] { showBusy(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (busyShown_) {
+        if (!restore_.isActive()) restore_.start();
+    } else if (window_->windowTitle() != caption) {
+        window_->setWindowTitle(caption);
+    }
+}
+
+void TBusyViews::showBusy()
+{
+    busyPosted_ = false;
+    if (wanted_ != cmd::AppTitle + cmd::BusySuffix || busyShown_) return;
+    busyShown_ = true;
+    window_->setWindowTitle(wanted_);
+}
+
+void TBusyViews::restoreCaption()
+{
+    restore_.stop();
+    if (!busyShown_) return;
+    busyShown_ = false;
+    window_->setWindowTitle(wanted_ == cmd::AppTitle + cmd::BusySuffix ? cmd::AppTitle : wanted_);
+    if (statusPending_) applyStatus();
+}
+
+bool TBusyViews::busy() const { return busyShown_ || cmd::CommandBusy(); }
+
+void TBusyViews::ShowStatus(const QString& line)
+{
+    pendingLine_ = line;
+    statusPending_ = true;
+    if (!busy() || !sinceStatus_.isValid() || sinceStatus_.elapsed() >= IntervalMs) {
+        applyStatus();
+    } else if (!statusTimer_.isActive()) {
+        statusTimer_.start(int(std::max<qint64>(0, IntervalMs - sinceStatus_.elapsed())));
+    }
+}
+
+void TBusyViews::applyStatus()
+{
+    statusTimer_.stop();
+    if (!statusPending_) return;
+    statusPending_ = false;
+    sinceStatus_.start();
+    status_->setText(pendingLine_);
+    status_->setCursorPosition(0);
+}
+
+void TBusyViews::Flush()
+{
+    if (!cmd::CommandBusy()) restoreCaption();
+    applyStatus();
+}
