@@ -320,7 +320,9 @@ TEST(DataDlg, ReceiveShowsTheButtonWordAndCancelStopsTheStream)
 
 TEST(TableDlg, FailedBoardCommandsSayCommunicationFailure)
 {
-    SlotFixture s;
+    // No status stream: a transmitter packet landing in the header reply
+    // would decide the read instead of the fault.
+    SlotFixture s(boardsim::Options{.streams = false});
     ASSERT_TRUE(s.ready());
     Dialogs d(s);
     QStringList& status = s.fixture.statusLines;

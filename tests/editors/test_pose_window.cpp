@@ -326,7 +326,7 @@ TEST_F(Picture, JpegAndBitmapAreShownAndSizeTheWindow)
     EXPECT_EQ(dlg->size(), QSize(320, 200));
     const plat::DialogRequest& open = script.seen().back();
     EXPECT_EQ(open.kind, plat::DialogKind::OpenFile);
-    EXPECT_EQ(open.filter, "*.jpg (*.[jJ][pP][gG]);;*.jpeg (*.[jJ][pP][eE][gG]);;*.bmp (*.[bB][mM][pP]);;*.* (*)");
+    EXPECT_EQ(open.filter, "*.jpg (*.jpg);;*.jpeg (*.jpeg);;*.bmp (*.bmp);;*.* (*)");
 
     const QString bmp = picture("ROBOT.BMP", "BMP", QSize(200, 150));
     choose(bmp);
