@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,6 +141,7 @@ TPortDlg::TPortDlg(QWidget* parent) : QDialog(parent), pattern_(plat::configFile
     setFixedSize(sizeHint());
 
     // Typing into the chooser leaves no entry chosen: the text is a new name.
+    ListMenu->lineEdit()->installEventFilter(this);
     connect(ListMenu->lineEdit(), &QLineEdit::textEdited, this, [this] { dropChoice(); });
     connect(ListMenu, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { ListMenuCloseUp(); }));
     connect(DelBtn, &QPushButton::clicked, this, plat::guard([this] { DelBtnClick(); }));
@@ -147,6 +149,18 @@ TPortDlg::TPortDlg(QWidget* parent) : QDialog(parent), pattern_(plat::configFile
     connect(Button1, &QPushButton::clicked, this, [this] { reject(); });
     connect(Button2, &QPushButton::clicked, this, plat::guard([this] { Button2Click(); }));
     connect(Button3, &QPushButton::clicked, this, plat::guard([this] { Button3Click(); }));
+}
+
+bool TPortDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListMenu->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            QDialog::keyPressEvent(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPortDlg::Connect(TVelmora3& main)

@@ -27,7 +27,7 @@
 
 #include "editors/NamedSets.h"
 #include "platform/Adapters.h"
-#include "protocol/BoardRecords.h"
+#include "chart/ChartDocument.h"
 
 #include <QDialog>
 #include <QString>
@@ -133,6 +133,11 @@ public:
     QPushButton* Button1 = nullptr; // "キャンセル"
     QPushButton* Button2 = nullptr; // "保存"
     QPushButton* Button3 = nullptr; // "開く"
+
+protected:
+    // Enter in the set chooser goes to the dialog (its default button, OK):
+    // the combo box itself would choose the entry equal to the typed name.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool setMode() const { return mode_ == ConvertMode || mode_ == LinkMode; }
