@@ -286,6 +286,42 @@ TEST_F(ChannelTable, DeleteAsksThenEmptiesEverything)
     EXPECT_TRUE(port->Pattern().Texts(TSetKind::Link, "run").isEmpty());
 }
 
+TEST_F(ChannelTable, FixedLinkEntryOpensLinkModeAndCancelLeavesNoActiveSet)
+{
+    storeLinkSet("walk", padded({"FREE"}));
+    prm->LinkList->setCurrentIndex(0);
+    port->LinkListCloseUp();
+    ASSERT_EQ(prm->LinkRules[1], "FREE");
+    prm->SetChannelName(1, "右腕");
+    prm->LinkList->setCurrentIndex(1);
+    script.expectModal([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "指定動作の設定");
+        EXPECT_EQ(port->PortName(1)->text(), "右腕");
+        EXPECT_EQ(port->PortName(1)->font(), prm->Label(1)->font());
+        EXPECT_TRUE(port->ListMenu->isVisibleTo(d));
+        EXPECT_EQ(port->Cmb(1)->count(), 8); // the keyword templates
+        EXPECT_EQ(port->Cmb(1)->currentText(), "");
+        return int(QDialog::Rejected);
+    });
+    port->LinkListCloseUp();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(activeRules(), QStringList(ChannelCount, QString()));
+    EXPECT_EQ(prm->LinkList->currentIndex(), 1);
+}
+
+TEST_F(ChannelTable, WithoutAModeOnlyOkActs)
+{
+    EXPECT_EQ(port->Mode(), TPortDlg::NoMode);
+    // No message, file dialog or question: the script fails on any.
+    port->ListMenuCloseUp();
+    port->DelBtnClick();
+    port->Button2Click();
+    port->Button3Click();
+    EXPECT_TRUE(clickOk());
+    EXPECT_FALSE(port->ExecuteMode(1));
+    EXPECT_TRUE(script.seen().empty());
+}
+
 // ---- names that cannot be stored ---------------------------------------------
 
 struct NameCase {
