@@ -1,19 +1,331 @@
 #include "HomeDlg.h"
 
+#include "chart/ChartFile.h"
+#include "chart/MessageDialog.h"
+#include "editors/PoseLayout.h"
+#include "editors/PrmDlg.h"
 #include "main/BoardFlows.h"
 #include "main/MainWindow.h"
+#include "platform/Adapters.h"
+#include "platform/Colors.h"
 #include "platform/DialogSeam.h"
+#include "platform/Guard.h"
+#include "platform/IniFile.h"
+#include "platform/Numbers.h"
+#include "protocol/MotionCommands.h"
+#include "protocol/SystemWord.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+
+using namespace trim;
+
+namespace {
+
+// Places inside a channel panel, from its left edge: those of the pose
+// editor's label, edit and position bar.
+constexpr int LabelLeft = 3, EditLeft = 56, EditWidth = 37;
+constexpr int BarLeft = 96, BarWidth = 153;
+constexpr int ControlTop = 3, ControlHeight = 18, EditTop = 2, EditHeight = 20;
+constexpr int ButtonWidth = 30;
+
+constexpr uint8_t SleepOn = 0, SleepOff = 1;
+
+const QString UnusableFile = QStringLiteral("指定のファイルは使用できません");
+const QString CannotSave = QStringLiteral("指定の場所には保存できません");
+
+bool validChannel(int n) { return n >= 1 && n <= cmd::ChannelCount; }
+
+template <class T> T* at(const auto& array, int index)
+{
+    return index >= 1 && index < int(array.size()) ? array[size_t(index)] : nullptr;
+}
+
+// A row control: named by its stem and channel, which is also its Tag.
+template <class T> T* collected(T* control, const char* stem, int index, const QRect& place)
+{
+    control->setObjectName(QString::fromLatin1(stem) + QString::number(index));
+    control->setProperty("Tag", index);
+    control->setGeometry(place);
+    return control;
+}
+
+// The file's bytes when it is a regular file of at most MaxTrimFileSize
+// bytes; nothing otherwise. Never reads more than one byte past the limit.
+std::optional<QByteArray> readTrimFileBytes(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.read(MaxTrimFileSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > MaxTrimFileSize) return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+// ============================================================ trim file
+
+QString trim::TrimKey(int Channel) { return QStringLiteral("CH%1").arg(Channel); }
+
+std::optional<cmd::TChannelValues> trim::ReadTrims(const plat::IniFile& Ini)
+{
+    if (!Ini.sectionExists(TrimSection)) return std::nullopt;
+    cmd::TChannelValues trims;
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        const std::optional<QByteArray> raw = Ini.rawValue(TrimSection, TrimKey(n));
+        if (!raw) return std::nullopt;
+        const std::optional<int32_t> v = plat::parseInt(std::string_view(raw->constData(), size_t(raw->size())));
+        if (!v || *v < 0 || *v > 0xFFFF) return std::nullopt;
+        trims.Values[size_t(n - 1)] = uint16_t(*v);
+    }
+    return trims;
+}
+
+void trim::WriteTrims(plat::IniFile& Ini, const cmd::TChannelValues& Trims)
+{
+    Ini.clear();
+    for (int n = 1; n <= cmd::ChannelCount; ++n) Ini.writeInteger(TrimSection, TrimKey(n), Trims.Values[size_t(n - 1)]);
+}
+
+// ============================================================ creation
 
 THomeDlg::THomeDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("HomeDlg"));
+    setWindowTitle(QStringLiteral("TrimDlg"));
+    setSizeGripEnabled(false);
+    FormCreate();
+}
+
+void THomeDlg::FormCreate()
+{
+    for (int n = 1; n <= cmd::ChannelCount; ++n) buildChannelPanel(n);
+    buildButtonPanel();
+
+    // Until the first filling the rows stand where the pose editor puts them
+    // on its first run.
+    const pose::TPoseLayout layout = pose::DefaultLayout();
+    resize(layout.ClientWidth, layout.ClientHeight);
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        const pose::TPanelLayout& p = layout.Channels[size_t(n - 1)].Panel;
+        Panels[size_t(n)]->move(p.Left, p.Top);
+    }
+    const pose::TPanelLayout& command = layout.Panels[size_t(pose::CommandPanel - pose::SpeedPanel)];
+    Panels[ButtonPanel]->move(command.Left, command.Top);
+}
+
+void THomeDlg::buildChannelPanel(int n)
+{
+    QFrame* panel = collected(new QFrame(this), "Panel", n, {0, 0, pose::PanelWidth, pose::PanelHeight});
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    plat::setControlColor(panel, plat::clBtnFace);
+    Panels[size_t(n)] = panel;
+
+    QLabel* label = collected(new QLabel(pose::DefaultChannelName(n), panel), "Label", n,
+                              {LabelLeft, ControlTop, EditLeft - LabelLeft - 1, ControlHeight});
+    label->setTextFormat(Qt::PlainText);
+    Labels[size_t(n)] = label;
+
+    QLineEdit* edit = collected(new QLineEdit(QStringLiteral("0"), panel), "Edit", n,
+                                {EditLeft, EditTop, EditWidth, EditHeight});
+    edit->installEventFilter(this);
+    Edits[size_t(n)] = edit;
+
+    plat::ScrollBar* scroll = collected(new plat::ScrollBar(Qt::Horizontal, panel), "Scroll", n,
+                                        {BarLeft, ControlTop, BarWidth, ControlHeight});
+    scroll->setRange(PwmTrimRange.Min, PwmTrimRange.Max);
+    plat::setBarPosition(scroll, ZeroTrim);
+    scroll->onScroll = plat::guard([this, n](int& position, bool end) { ScrollScroll(n, position, end); });
+    Scrolls[size_t(n)] = scroll;
+}
+
+void THomeDlg::buildButtonPanel()
+{
+    QFrame* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel26"));
+    panel->setGeometry(0, 0, pose::PanelWidth, pose::PanelHeight);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    plat::setControlColor(panel, plat::clBtnFace);
+    Panels[ButtonPanel] = panel;
+
+    auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon, int left) {
+        auto* b = new QToolButton(panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setIcon(style()->standardIcon(icon));
+        b->setAutoRaise(true);
+        b->setGeometry(left, 1, ButtonWidth, pose::PanelHeight - 2);
+        return b;
+    };
+    OpenBtn = button("OpenBtn", QStringLiteral("ロードボタン"), QStyle::SP_DialogOpenButton, 3);
+    SaveBtn = button("SaveBtn", QStringLiteral("セーブボタン"), QStyle::SP_DialogSaveButton, 3 + ButtonWidth + 1);
+    connect(OpenBtn, &QToolButton::clicked, this, plat::guard([this] { OpenBtnClick(); }));
+    connect(SaveBtn, &QToolButton::clicked, this, plat::guard([this] { SaveBtnClick(); }));
 }
 
 void THomeDlg::Connect(TVelmora3& main)
 {
+    if (PrmDlg) setFont(PrmDlg->font());
     BoardFlowHooks& flows = main.Flows->Hooks;
-    flows.HomeSetTrimRanges.set(this, [](const QByteArray&) {});
-    flows.HomeSetTrimData.set(this, [this](const QByteArray& trims) { trims_ = trims; });
-    flows.HomeGetTrimData.set(this, [this] { return trims_; });
+    flows.HomeSetTrimRanges.set(this, [this](const QByteArray& mask) { SetTrimRanges(mask); });
+    flows.HomeSetTrimData.set(this, [this](const QByteArray& trims) { SetTrimData(trims); });
+    flows.HomeGetTrimData.set(this, [this] {
+        QByteArray block;
+        GetTrimData(block);
+        return block;
+    });
     flows.HomeShowModal.set(this, [this] { plat::execModal(this); });
+}
+
+// ============================================================ controls
+
+QFrame* THomeDlg::Panel(int Index) const { return at<QFrame>(Panels, Index); }
+QLabel* THomeDlg::Label(int Channel) const { return at<QLabel>(Labels, Channel); }
+QLineEdit* THomeDlg::Edit(int Channel) const { return at<QLineEdit>(Edits, Channel); }
+plat::ScrollBar* THomeDlg::Scroll(int Channel) const { return at<plat::ScrollBar>(Scrolls, Channel); }
+
+// ============================================================ the trims
+
+void THomeDlg::SetTrimRanges(const QByteArray& Mask)
+{
+    const std::optional<cmd::TChannelMask> mask = cmd::TChannelMask::Decode(Mask);
+    if (!mask) return;
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        plat::ScrollBar* bar = Scrolls[size_t(n)];
+        const int position = bar->value();
+        const pose::TServoRange range = mask->Bit(n - 1) ? SerialTrimRange : PwmTrimRange;
+        {
+            const QSignalBlocker block(bar);
+            bar->setRange(range.Min, range.Max);
+        }
+        plat::setBarPosition(bar, std::clamp(position, range.Min, range.Max));
+    }
+}
+
+void THomeDlg::SetTrimData(const QByteArray& Block)
+{
+    const std::optional<cmd::TChannelValues> trims = cmd::TChannelValues::Decode(Block);
+    if (!trims) return;
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        const int v = trims->Values[size_t(n - 1)];
+        plat::setBarPosition(Scrolls[size_t(n)], v);
+        // From the trim itself: a trim beyond the range shows as it is.
+        Edits[size_t(n)]->setText(plat::intToStr(v - ZeroTrim));
+    }
+    copyPoseLayout();
+}
+
+void THomeDlg::copyPoseLayout()
+{
+    if (!PrmDlg) return;
+    resize(PrmDlg->size());
+    auto copyPanel = [](QFrame* to, const QFrame* from) {
+        plat::setControlColor(to, plat::controlColor(from));
+        to->move(from->pos());
+    };
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        const QFrame* from = PrmDlg->Panel(n);
+        QFrame* panel = Panels[size_t(n)];
+        copyPanel(panel, from);
+        panel->setVisible(plat::visible(from));
+        Labels[size_t(n)]->setText(PrmDlg->ChannelName(n));
+        plat::setFontColor(Labels[size_t(n)], PrmDlg->ChannelFontColor(n));
+    }
+    copyPanel(Panels[ButtonPanel], PrmDlg->Panel(pose::CommandPanel));
+}
+
+cmd::TChannelValues THomeDlg::barTrims() const
+{
+    cmd::TChannelValues trims;
+    for (int n = 1; n <= cmd::ChannelCount; ++n) trims.Values[size_t(n - 1)] = uint16_t(Scrolls[size_t(n)]->value());
+    return trims;
+}
+
+void THomeDlg::GetTrimData(QByteArray& Block) const { Block = barTrims().Encode(); }
+
+void THomeDlg::showAndSend(int n)
+{
+    const int position = Scrolls[size_t(n)]->value();
+    Edits[size_t(n)]->setText(plat::intToStr(position - ZeroTrim));
+    cmd::SetTrimLive(uint8_t(n - 1), position);
+}
+
+void THomeDlg::ScrollScroll(int Channel, int& Position, bool End)
+{
+    (void)End;  // the end of a scroll sends the final position once more
+    if (!validChannel(Channel)) return;
+    plat::setBarPosition(Scrolls[size_t(Channel)], Position);
+    Position = Scrolls[size_t(Channel)]->value();
+    showAndSend(Channel);
+}
+
+void THomeDlg::EditKeyDown(int Channel)
+{
+    if (!validChannel(Channel)) return;
+    plat::ScrollBar* bar = Scrolls[size_t(Channel)];
+    const int64_t offset = plat::parseInt(Edits[size_t(Channel)]->text()).value_or(bar->value() - ZeroTrim);
+    plat::setBarPosition(bar, int(std::clamp<int64_t>(offset + ZeroTrim, bar->minimum(), bar->maximum())));
+    showAndSend(Channel);
+}
+
+bool THomeDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const auto it = std::find(Edits.begin() + 1, Edits.end(), watched);
+    if (it == Edits.end()) return false;
+    const int n = int(it - Edits.begin());
+    plat::guarded([this, n] { EditKeyDown(n); });
+    // Used up: the dialog must not take Enter for itself.
+    return true;
+}
+
+// ============================================================ files
+
+void THomeDlg::LoadTrimFile()
+{
+    const QString name = plat::getOpenFileName(this, OpenDialogCaption(), QString(), ChartFileFilter());
+    if (name.isEmpty()) return;
+    std::optional<cmd::TChannelValues> trims;
+    if (const std::optional<QByteArray> bytes = readTrimFileBytes(name)) {
+        plat::IniFile ini(name);
+        ini.loadFromBytes(*bytes);
+        trims = ReadTrims(ini);
+    }
+    if (!trims) {
+        MsgBox(mkWarning, mbsOk, 0, 0, UnusableFile);
+        return;
+    }
+    const QByteArray block = trims->Encode();
+    SetTrimData(block);
+    // The file's values as read: the working copy gets them unclamped.
+    if (!cmd::SetSleep(SleepOn)) return;
+    QByteArray data = block;
+    if (!cmd::WriteTrim(true, false, data)) return;
+    cmd::SetSleep(SleepOff);
+}
+
+void THomeDlg::SaveTrimFile()
+{
+    const QString chosen = plat::getSaveFileName(this, SaveDialogCaption(), QString(), ChartFileFilter());
+    if (chosen.isEmpty()) return;
+    // The dialog reports no filter: its first, the chart file filter, which
+    // gives the ".QVD" extension (asking before that name is overwritten).
+    const std::optional<QString> name = ConfirmSaveName(chosen, 1);
+    if (!name) return;
+    plat::IniFile ini;
+    if (!PrepareSaveFile(ini, *name)) return;
+    WriteTrims(ini, barTrims());
+    if (!ini.save()) MsgBox(mkError, mbsOk, 0, 0, CannotSave);
 }

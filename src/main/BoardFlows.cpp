@@ -66,6 +66,18 @@ private:
     int count_ = 0;
 };
 
+// Holds the messages from other programs for a scope.
+class MessagesHeld {
+public:
+    explicit MessagesHeld(const plat::Hook<void(bool)>& hook) : hook_(hook) { hook_(true); }
+    ~MessagesHeld() { hook_(false); }
+    MessagesHeld(const MessagesHeld&) = delete;
+    MessagesHeld& operator=(const MessagesHeld&) = delete;
+
+private:
+    const plat::Hook<void(bool)>& hook_;
+};
+
 } // namespace
 
 TBoardFlows::TBoardFlows(TChartDocument& doc, TCompiler& compiler)
@@ -279,6 +291,7 @@ void TBoardFlows::optionsFlow()
 
 void TBoardFlows::analogFlow()
 {
+    const MessagesHeld held(Hooks.HoldWindowMessages);
     if (!boardStep(Hooks.AdLoadFromBoard, "AdLoadFromBoard")) return;
     cmd::hooks().clearRecvBuffer();
     // The dialog opens and the store runs whatever the switches give.

@@ -107,6 +107,12 @@ struct BoardFlowHooks {
     // Told true when a flow begins and false when it has ended (the main
     // window keeps its closing waiting meanwhile).
     plat::Hook<void(bool running)> BusyChanged;
+
+    // Told true before a settings dialog's chain (load, dialog, store)
+    // begins and false when it has ended: messages from other programs
+    // wait meanwhile (the main window holds its message server), so none of
+    // them plays a motion or changes the port between the dialog's writes.
+    plat::Hook<void(bool held)> HoldWindowMessages;
 };
 
 class TBoardFlows {

@@ -489,6 +489,11 @@ void TVelmora3::connectFlows()
     Flows->Hooks.BusyChanged = [this](bool running) {
         if (!running) closeIfPending();
     };
+    Flows->Hooks.HoldWindowMessages = [this](bool held) {
+        if (!MessageServer) return;
+        if (held) MessageServer->hold();
+        else MessageServer->release();
+    };
     TBoardFlows* f = Flows.get();
     const std::pair<QToolButton*, void (TBoardFlows::*)()> buttons[] = {
         {MotReadBtn, &TBoardFlows::MotReadBtnClick},   {MotWriteBtn, &TBoardFlows::MotWriteBtnClick},

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
@@ -187,7 +188,7 @@ void WindowMessageServer::drain()
 {
     // One record at a time: a record that comes while the handler runs (its
     // board command pumps the event loop) waits for the loop below.
-    if (handling_) return;
+    if (handling_ || held_ > 0) return;
     handling_ = true;
     bool any = true;
     while (any) {
@@ -211,6 +212,14 @@ void WindowMessageServer::drain()
         if (s) s->deleteLater();
         clients_.removeAt(i);
     }
+}
+
+void WindowMessageServer::hold() { ++held_; }
+
+void WindowMessageServer::release()
+{
+    if (held_ == 0 || --held_ > 0) return;
+    QTimer::singleShot(0, this, [this] { drain(); });
 }
 
 // ------------------------------------------------------------- client

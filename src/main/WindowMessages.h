@@ -106,6 +106,12 @@ public:
     bool listening() const;
     QString path() const { return path_; }
 
+    // While held (holds nest), records wait in their sockets; when the last
+    // hold ends they are handled, from the event loop.
+    void hold();
+    void release();
+    bool held() const { return held_ > 0; }
+
     // At most this many clients at a time; more are turned away.
     static constexpr int MaxClients = 16;
     // Qt's read buffer of one client is bounded by this many bytes; the
@@ -126,6 +132,7 @@ private:
     QString path_;
     QList<Client> clients_;
     bool handling_ = false;
+    int held_ = 0;
 };
 
 // Sends one record to the running instance: 0 sent, 1 no instance.

@@ -84,7 +84,7 @@ TEST_F(Forms, EveryHookIsSetOnceTheFormsExist)
         HOOK(f.OptShowModal), HOOK(f.AdLoadFromBoard), HOOK(f.AdShowModal), HOOK(f.AdStoreToBoard),
         HOOK(f.ZvmReadChannelMasks), HOOK(f.ZvmFillList), HOOK(f.ZvmShowModal), HOOK(f.PropoLoadFromBoard),
         HOOK(f.PropoShowValues), HOOK(f.PropoShowModal), HOOK(f.PropoStoreToBoard), HOOK(f.PrmHomeAction),
-        HOOK(f.PrmTrimAction), HOOK(f.BusyChanged),
+        HOOK(f.PrmTrimAction), HOOK(f.BusyChanged), HOOK(f.HoldWindowMessages),
         HOOK(c.setCaption), HOOK(c.busyChanged), HOOK(c.showStatus), HOOK(c.setStatusPanel1),
         HOOK(c.commPortIndex), HOOK(c.commPortCount), HOOK(c.clearRecvBuffer), HOOK(c.setTableRow),
         HOOK(c.propoValues), HOOK(c.dataCntText), HOOK(c.adSupplyText), HOOK(c.adInputValue),
@@ -265,13 +265,13 @@ TEST_F(Forms, PatternFileIsWrittenWhenTheClosingIsAccepted)
 
 TEST_F(Forms, BoardDialogsOfTheToolBarAreTheProgramsForms)
 {
-    // Without a board every flow stops at its first command: only the
-    // dialogs that open before any command do.
+    // Without a board every flow stops at its first command, before its
+    // dialog (the analog dialog, too, loads from the board first).
     struct Row {
         const char* button;
         QDialog* dialog;
     };
-    const Row rows[] = {{"AdBtn", AdDlg}, {"ZVMBtn", nullptr}, {"HomeBtn", nullptr}, {"OptionBtn", nullptr},
+    const Row rows[] = {{"AdBtn", nullptr}, {"ZVMBtn", nullptr}, {"HomeBtn", nullptr}, {"OptionBtn", nullptr},
                         {"OptionMenu3", nullptr}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.button);

@@ -28,6 +28,7 @@ void usage(const char* prog)
               << "                     opcode in hex or 'any'; count a number or 'forever';\n"
               << "                     arg: bytes cut (short), delay ms (split, late), reply byte (refuse),\n"
               << "                     stray byte in hex (stray). Example: --fault short:F5:2:1\n"
+              << "  --ad A1,A2,A3      the raw readings of the analog inputs (0..16383, default 0)\n"
               << "  --quiet            do not print the exchange\n"
               << "  --help             this text\n";
 }
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     boardsim::Options opt;
     std::vector<boardsim::Fault> faults;
     bool quiet = false;
+    boardsim::Inputs inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int& out) {
@@ -63,6 +65,21 @@ int main(int argc, char** argv)
         else if (a == "--period") value(opt.streamPeriodMs);
         else if (a == "--playback") value(opt.playbackMs);
         else if (a == "--quiet") quiet = true;
+        else if (a == "--ad" && i + 1 < argc) {
+            int ad[3] = {0, 0, 0};
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%d,%d,%d%c", &ad[0], &ad[1], &ad[2], &tail) != 3) {
+                std::cerr << "boardsim: --ad needs three numbers, as 100,200,300\n";
+                return 2;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (ad[k] < 0 || ad[k] > 16383) {
+                    std::cerr << "boardsim: --ad readings are 0..16383\n";
+                    return 2;
+                }
+                inputs.ad[size_t(k)] = static_cast<std::uint16_t>(ad[k]);
+            }
+        }
         else if (a == "--fault" && i + 1 < argc) {
             std::string error;
             auto f = boardsim::parseFault(argv[++i], &error);
@@ -82,6 +99,7 @@ int main(int argc, char** argv)
     }
 
     boardsim::BoardSim sim(opt);
+    sim.setInputs(inputs);
     for (const auto& f : faults) sim.addFault(f);
     if (!quiet)
         sim.setLogListener([](const boardsim::LogEntry& e) {

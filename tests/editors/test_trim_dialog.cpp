@@ -1,0 +1,318 @@
+// The trim dialog against the board simulator: the live trim frames of the
+// bars and edits at the ends of both ranges, the trims shown clamped, the
+// pose editor's layout copied, and the trim file (save, load with its sleep
+// bracket and raw write, and the files that are refused with nothing sent).
+#include "TrimFixture.h"
+
+#include "CaseName.h"
+#include "chart/ChartFile.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QToolButton>
+
+namespace {
+
+using boardsim::Copy;
+using boardsim::Fault;
+using boardsim::Record;
+namespace mb = plat::mb;
+
+const QString Sleep = QStringLiteral("F1 FC FD F2 FD");
+const QString Wake = QStringLiteral("F1 F2");
+
+using TrimDialog = TrimFixture;
+
+// ---- live trims -----------------------------------------------------------------
+
+struct LiveCase {
+    const char* what;
+    bool serial;      // the channel's bit of the serial-servo mask
+    bool typed;       // typed into the edit and Enter, else a drag of the bar
+    QString input;    // typed text, or the proposed bar position
+    int position;     // where the bar stands afterwards and what is sent
+    QString edit;
+};
+
+class LiveTrim : public TrimFixture, public ::testing::WithParamInterface<LiveCase> {};
+
+TEST_P(LiveTrim, BarEditAndBoardAgree)
+{
+    const LiveCase& c = GetParam();
+    const int n = 7;
+    trim->SetTrimRanges(c.serial ? mask({n}) : mask({}));
+    trim->SetTrimData(block(trims({{n, 16400}})));
+    if (c.typed)
+        type(trimEdit(n), c.input);
+    else
+        drag(trimBar(n), c.input.toInt());
+    EXPECT_EQ(trimBar(n)->value(), c.position);
+    EXPECT_EQ(trimEdit(n)->text(), c.edit);
+    EXPECT_EQ(received(), "FB");
+    EXPECT_EQ(frames(0xFB), std::vector<boardsim::Bytes>{trimFrame(n, c.position)});
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working)[n - 1], c.position);
+    // The dialog took Enter for the edit: it is still open to the flow.
+    EXPECT_EQ(trim->result(), 0);
+}
+
+const LiveCase liveCases[] = {
+    {"serial bar past the top", true, false, "30000", 20384, "4000"},
+    {"serial bar past the bottom", true, false, "100", 12384, "-4000"},
+    {"PWM bar past the top", false, false, "30000", 16729, "345"},
+    {"PWM bar past the bottom", false, false, "100", 16039, "-345"},
+    {"serial typed 4000", true, true, "4000", 20384, "4000"},
+    {"serial typed 5000", true, true, "5000", 20384, "4000"},
+    {"serial typed -4001", true, true, "-4001", 12384, "-4000"},
+    {"PWM typed -400", false, true, "-400", 16039, "-345"},
+    {"PWM typed 345", false, true, "345", 16729, "345"},
+    {"typed text that is no integer keeps the trim", false, true, "1O", 16400, "16"},
+    {"typed beyond 32 bits keeps the trim", true, true, "99999999999", 16400, "16"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, LiveTrim, ::testing::ValuesIn(liveCases),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+TEST_F(TrimDialog, EveryScrollEventSendsTheEndOfTheScrollToo)
+{
+    trim->SetTrimRanges(mask({1}));
+    for (int p = 16385; p <= 16389; ++p) drag(trimBar(1), p);
+    int end = trimBar(1)->value();
+    trim->ScrollScroll(1, end, true);
+    // Keys other than Enter do nothing.
+    type(trimEdit(24), "100", Qt::Key_Tab);
+    EXPECT_EQ(received(), "FB FB FB FB FB FB");
+    const auto sent = frames(0xFB);
+    EXPECT_EQ(sent.front(), trimFrame(1, 16385));
+    EXPECT_EQ(sent.back(), trimFrame(1, 16389));
+    EXPECT_EQ(trimEdit(1)->text(), "5");
+    EXPECT_EQ(trimBar(24)->value(), 16384);
+}
+
+// ---- the trims shown ------------------------------------------------------------
+
+TEST_F(TrimDialog, StoredTrimBeyondTheRangeShowsInTheEditWhileTheBarStopsAtItsEnd)
+{
+    trim->SetTrimRanges(mask({1}));
+    trim->SetTrimData(block(trims({{1, 21000}, {2, 18000}, {3, 100}, {4, 16500}})));
+    EXPECT_EQ(trimEdit(1)->text(), "4616");
+    EXPECT_EQ(trimBar(1)->value(), 20384);
+    EXPECT_EQ(trimEdit(2)->text(), "1616");
+    EXPECT_EQ(trimBar(2)->value(), 16729);
+    EXPECT_EQ(trimEdit(3)->text(), "-16284");
+    EXPECT_EQ(trimBar(3)->value(), 16039);
+    EXPECT_EQ(shown(), trims({{1, 20384}, {2, 16729}, {3, 16039}, {4, 16500}}));
+    EXPECT_EQ(received(), "");
+
+    // New ranges keep each bar's position within them; a short mask or
+    // block changes nothing.
+    trim->SetTrimRanges(mask({4}));
+    EXPECT_EQ(trimBar(1)->value(), 16729);
+    EXPECT_EQ(trimBar(1)->maximum(), 16729);
+    EXPECT_EQ(trimBar(4)->maximum(), 20384);
+    EXPECT_EQ(trimBar(4)->value(), 16500);
+    trim->SetTrimRanges(QByteArray(2, char(0xFF)));
+    trim->SetTrimData(QByteArray(47, 0));
+    EXPECT_EQ(trimBar(1)->maximum(), 16729);
+    EXPECT_EQ(trimEdit(1)->text(), "4616");
+    // A read reply with its check byte may be passed.
+    trim->SetTrimData(ProtocolFixture::withCheck(block(trims({{5, 16000}}))));
+    EXPECT_EQ(trimEdit(5)->text(), "-384");
+}
+
+TEST_F(TrimDialog, RowsStandWhereThePoseEditorHasItsPanels)
+{
+    dlg->resize(620, 400);
+    dlg->Panel(3)->move(300, 120);
+    dlg->SetPanelColor(3, 255);  // red: the label turns white
+    dlg->SetChannelName(3, QStringLiteral("右肩 <b>"));
+    dlg->VCHClick(5);  // panel 5 hidden
+    dlg->Panel(26)->move(10, 350);
+    dlg->SetPanelColor(26, 65280);
+    trim->SetTrimData(block(trims()));
+
+    EXPECT_EQ(trim->size(), QSize(620, 400));
+    EXPECT_EQ(trim->Panel(3)->pos(), QPoint(300, 120));
+    EXPECT_EQ(plat::controlColor(trim->Panel(3)), 255);
+    EXPECT_EQ(trim->Label(3)->text(), QStringLiteral("右肩 <b>"));
+    EXPECT_EQ(trim->Label(3)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(plat::fontColor(trim->Label(3)), plat::clWhite);
+    EXPECT_FALSE(plat::visible(trim->Panel(5)));
+    EXPECT_TRUE(plat::visible(trim->Panel(6)));
+    EXPECT_EQ(trim->Panel(26)->pos(), QPoint(10, 350));
+    EXPECT_EQ(plat::controlColor(trim->Panel(26)), 65280);
+    EXPECT_EQ(trim->Panel(26)->findChild<QToolButton*>("OpenBtn")->toolTip(), QStringLiteral("ロードボタン"));
+    EXPECT_EQ(trim->Panel(26)->findChild<QToolButton*>("SaveBtn")->toolTip(), QStringLiteral("セーブボタン"));
+    EXPECT_EQ(trim->windowTitle(), "TrimDlg");
+
+    // Shown again, the panel shows again.
+    dlg->VCHClick(5);
+    trim->SetTrimData(block(trims()));
+    EXPECT_TRUE(plat::visible(trim->Panel(5)));
+}
+
+// ---- the trim file ----------------------------------------------------------------
+
+TEST_F(TrimDialog, SaveReplacesTheWholeFileByTheBarPositions)
+{
+    trim->SetTrimRanges(mask({1}));
+    trim->SetTrimData(block(trims({{1, 20000}, {2, 18000}, {24, 16100}})));
+    const QString path = home.file("robot.QVD");
+    home.writeFile("robot.QVD", "[GraphicalEdit]\r\nType=0\r\n\r\n[TrimData]\r\nCH1=1\r\nCH25=7\r\n");
+    script.expectSaveFile(path);
+    trim->SaveBtn->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(home.readFile("robot.QVD"), trimFileText(trims({{1, 20000}, {2, 16729}, {24, 16100}})));
+    EXPECT_EQ(received(), "");
+    EXPECT_TRUE(QDir(home.path()).entryList({"*.QVD*"}, QDir::Files | QDir::Hidden).size() == 1);
+}
+
+TEST_F(TrimDialog, SaveGivesTheQvdExtensionAndAsksBeforeItOverwrites)
+{
+    trim->SetTrimData(block(trims({{4, 16500}})));
+    const QByteArray other = "[GraphicalEdit]\r\nType=0\r\n\r\n";
+    home.writeFile("pose.QVD", other);
+
+    script.expectSaveFile(home.file("pose.txt")).expectMessage("", mb::IdCancel);
+    trim->SaveTrimFile();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(home.readFile("pose.QVD"), other);
+    EXPECT_FALSE(QFile::exists(home.file("pose.txt")));
+
+    script.expectSaveFile(home.file("pose.txt")).expectMessage("", mb::IdOk);
+    trim->SaveTrimFile();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(home.readFile("pose.QVD"), trimFileText(trims({{4, 16500}})));
+
+    // A new name gets the extension without a question; ".qvd" in any case
+    // is kept; a cancelled dialog writes nothing.
+    script.expectSaveFile(home.file("new")).expectSaveFile(home.file("Low.qvd")).expectSaveFile("");
+    trim->SaveTrimFile();
+    trim->SaveTrimFile();
+    trim->SaveTrimFile();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(QFile::exists(home.file("new.QVD")));
+    EXPECT_TRUE(QFile::exists(home.file("Low.qvd")));
+    const auto& request = script.seen().front();
+    EXPECT_EQ(request.filter, ChartFileFilter());
+}
+
+TEST_F(TrimDialog, SaveWhereNothingCanBeWrittenSaysSo)
+{
+    script.expectSaveFile(home.file("no-such-folder/trim.QVD"))
+        .expectMessage("", QStringLiteral("指定の場所には保存できません"), mb::IdOk);
+    trim->SaveTrimFile();
+    EXPECT_TRUE(script.done());
+    EXPECT_FALSE(QFile::exists(home.file("no-such-folder")));
+}
+
+TEST_F(TrimDialog, LoadShowsTheFileAndWritesItUnclampedToTheWorkingCopy)
+{
+    trim->SetTrimRanges(mask({2}));
+    const auto file = trims({{1, 18000}, {2, 12000}, {3, 16500}, {24, 0}});
+    home.writeFile("t.qvd", "; trims\r\n[trimdata]\r\nch24=0\r\n" + trimFileText(file).mid(12));
+    script.expectOpenFile(home.file("t.qvd"));
+    trim->OpenBtn->click();
+    EXPECT_TRUE(script.done());
+
+    EXPECT_EQ(trimEdit(1)->text(), "1616");
+    EXPECT_EQ(trimBar(1)->value(), 16729);
+    EXPECT_EQ(trimEdit(2)->text(), "-4384");
+    EXPECT_EQ(trimBar(2)->value(), 12384);
+    EXPECT_EQ(trimEdit(24)->text(), "-16384");
+    EXPECT_EQ(received(), Sleep + " FA " + Wake);
+    QByteArray payload = QByteArray(1, char(0xFA)) + QByteArray(1, char(0x01)) + block(file);
+    EXPECT_EQ(frames(0xFA), std::vector<boardsim::Bytes>{ProtocolFixture::toB(ProtocolFixture::withCheck(payload))});
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), file);
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Stored), trims());
+    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0);
+}
+
+TEST_F(TrimDialog, SavedFileLoadsBackAsItWasSaved)
+{
+    trim->SetTrimRanges(mask({1, 12, 13}));
+    trim->SetTrimData(block(trims({{1, 12384}, {12, 20384}, {13, 16385}, {14, 16039}})));
+    const auto before = shown();
+    script.expectSaveFile(home.file("round")).expectOpenFile(home.file("round.QVD"));
+    trim->SaveTrimFile();
+    trim->SetTrimData(block(trims()));
+    trim->LoadTrimFile();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), before);
+}
+
+TEST_F(TrimDialog, FailedBoardCommandDuringALoadStopsTheLoadWithoutAMessage)
+{
+    home.writeFile("t.QVD", trimFileText(trims({{1, 16500}})));
+    board.sim().addFault(Fault::refuseWrite(0xFA));
+    script.expectOpenFile(home.file("t.QVD"));
+    trim->LoadTrimFile();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(trimEdit(1)->text(), "116");
+    // No wake after the refused write: the board stays asleep.
+    EXPECT_EQ(received(), Sleep + " FA");
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), trims());
+}
+
+struct RefusedCase {
+    const char* what;
+    QByteArray text;  // the file's bytes; empty: no file of that name
+};
+
+class RefusedTrimFile : public TrimFixture, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedTrimFile, WarnsAndChangesNothing)
+{
+    const RefusedCase& c = GetParam();
+    trim->SetTrimRanges(mask({1}));
+    trim->SetTrimData(block(trims({{1, 17000}})));
+    const QString path = home.file("bad.QVD");
+    if (!c.text.isEmpty()) home.writeFile("bad.QVD", c.text);
+    script.expectOpenFile(path).expectMessage("", QStringLiteral("指定のファイルは使用できません"), mb::IdOk);
+    trim->LoadTrimFile();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(shown(), trims({{1, 17000}}));
+    EXPECT_EQ(trimEdit(1)->text(), "616");
+    EXPECT_EQ(received(), "");
+}
+
+QByteArray withValue(int n, const QByteArray& value)
+{
+    QByteArray text = trimFileText(trims());
+    const QByteArray key = "\r\nCH" + QByteArray::number(n) + "=";
+    const qsizetype at = text.indexOf(key) + key.size();
+    return text.left(at) + value + text.mid(text.indexOf('\r', at));
+}
+
+std::vector<RefusedCase> refusedCases()
+{
+    const QByteArray good = trimFileText(trims());
+    QByteArray noCh24 = good;
+    noCh24.replace("CH24=16384\r\n", "");
+    return {
+        {"no file", ""},
+        {"a chart file", "[GraphicalEdit]\r\nType=0\r\nName=x\r\n\r\n"},
+        {"CH1 to CH23 only", noCh24},
+        {"no TrimData section", QByteArray(good).replace("[TrimData]", "[Trim]")},
+        {"value -1", withValue(24, "-1")},
+        {"value 65536", withValue(1, "65536")},
+        {"value not a number", withValue(12, "16k")},
+        {"value in hex", withValue(12, "$4000")},
+        {"value empty", withValue(3, "")},
+        {"file larger than a few kilobytes", good + "; " + QByteArray(int(trim::MaxTrimFileSize), 'x') + "\r\n"},
+    };
+}
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedTrimFile, ::testing::ValuesIn(refusedCases()),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+TEST_F(TrimDialog, CancelledOpenDialogChangesNothing)
+{
+    script.expectOpenFile("");
+    trim->LoadTrimFile();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(received(), "");
+    EXPECT_EQ(shown(), trims());
+    EXPECT_EQ(script.seen().front().filter, ChartFileFilter());
+}
+
+} // namespace

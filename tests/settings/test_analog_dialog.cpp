@@ -1,0 +1,454 @@
+// The analog input dialog against the board simulator: the stored records
+// loaded and shown per tab, the gain items and trigger levels both ways, the
+// live reference and AUTO, the trigger write on a release only, the stored
+// writes of the close in their order, and a status packet inside a reply.
+#include "CaseName.h"
+#include "ProtocolFixture.h"
+
+#include "chart/MixWords.h"
+#include "editors/SensorTriggers.h"
+#include "platform/Adapters.h"
+#include "protocol/SettingsCommands.h"
+#include "serial/CommX.h"
+#include "settings/AdDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using boardsim::Bytes;
+using boardsim::Copy;
+using boardsim::Fault;
+using boardsim::Record;
+
+// A trigger record: six slot bytes, then six level words.
+Bytes triggerRecord(const std::array<uint8_t, 6>& slotBytes, const std::array<uint16_t, 6>& words)
+{
+    Bytes r(slotBytes.begin(), slotBytes.end());
+    for (uint16_t w : words) {
+        r.push_back(uint8_t(w >> 8));
+        r.push_back(uint8_t(w & 0xFF));
+    }
+    return r;
+}
+uint16_t levelWord(const Bytes& record, int t) { return uint16_t(record[size_t(6 + 2 * t)] << 8 | record[size_t(7 + 2 * t)]); }
+
+class AnalogDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(board.ready());
+        SensorTriggers() = {};
+        dlg = std::make_unique<TAdDlg>();
+        board.sim().clearLog();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        SensorTriggers() = {};
+    }
+
+    // The opcodes the board received, as "E5 E3", once every command sent so
+    // far has arrived: a read of the alarm setting marks the end and is left
+    // out. The frames stay in `requests`.
+    QString received()
+    {
+        QByteArray marker;
+        EXPECT_TRUE(cmd::ReadAlarmSetting(marker));
+        requests = board.sim().entries(boardsim::LogKind::Request);
+        if (!requests.empty()) requests.pop_back();
+        board.sim().clearLog();
+        QStringList ops;
+        for (const auto& e : requests) ops << QStringLiteral("%1").arg(e.opcode, 2, 16, QChar(u'0')).toUpper();
+        return ops.join(u' ');
+    }
+    // The selector bytes of the requests of the last received(), as "02 02".
+    QString selectors() const
+    {
+        QStringList s;
+        for (const auto& e : requests) s << QStringLiteral("%1").arg(e.bytes[1], 2, 16, QChar(u'0')).toUpper();
+        return s.join(u' ');
+    }
+    std::vector<Bytes> frames(int opcode) const
+    {
+        std::vector<Bytes> f;
+        for (const auto& e : requests)
+            if (e.opcode == opcode) f.push_back(e.bytes);
+        return f;
+    }
+    void selectTab(int index) { dlg->AdChannel->setCurrentIndex(index); }
+    static void scroll(plat::ScrollBar* bar, int position, bool end)
+    {
+        bar->onScroll(position, end);
+    }
+
+    ProtocolFixture board;
+    std::unique_ptr<TAdDlg> dlg;
+    std::vector<boardsim::LogEntry> requests;
+};
+
+// ---- loading and showing ---------------------------------------------------------
+
+TEST_F(AnalogDialog, LoadReadsTheStoredRecordsAndTheTabsShowEachInputWithoutTraffic)
+{
+    board.sim().setRecord(Record::AdReference, {0x01, 0x00, 0x03, 0xFF, 0x00, 0x07}, Copy::Stored);
+    board.sim().setRecord(Record::AdReference, {0x00, 0x01, 0x00, 0x02, 0x00, 0x03}, Copy::Working);
+    Bytes row1(24, 0), row2(24, 0);
+    row1[0] = 0x85;   // x 5
+    row2[23] = 0xC2;  // x -2
+    board.sim().setAdMixing(Copy::Stored, 1, row1);
+    board.sim().setAdMixing(Copy::Stored, 2, row2);
+    board.sim().setRecord(Record::SensorTriggers,
+                          triggerRecord({3, 0, 84, 90, 7, 0}, {0x4064, 0, 0xC3FF, 0x4010, 0x0123, 0x8005}),
+                          Copy::Stored);
+
+    ASSERT_TRUE(dlg->LoadFromBoard());
+    EXPECT_EQ(received(), "E5 E3 E3 E3 E1");
+    EXPECT_EQ(selectors(), "02 02 02 02 02");
+    EXPECT_EQ(frames(0xE3)[2][2], 2) << "the third row read is input 2";
+
+    EXPECT_EQ(dlg->CalEdit->text(), "256");
+    EXPECT_EQ(dlg->ScrollBar1->value(), 256);
+    EXPECT_EQ(dlg->ComboBox(1)->currentText(), "OFF");
+    EXPECT_EQ(dlg->Edit1->text(), "100");
+    EXPECT_EQ(dlg->MotList(0)->currentIndex(), 4);
+    EXPECT_EQ(dlg->MotList(1)->currentText(), "OFF");
+
+    selectTab(1);
+    EXPECT_EQ(dlg->CalEdit->text(), "1023");
+    EXPECT_EQ(dlg->ComboBox(1)->currentText(), "x 5");
+    EXPECT_EQ(dlg->SensScroll(0)->value(), -1023);
+    EXPECT_EQ(dlg->MotList(0)->currentIndex(), 85) << "slot 84 is the last entry";
+    EXPECT_EQ(dlg->MotList(1)->currentText(), "OFF") << "a slot byte of 85 or more";
+    EXPECT_EQ(dlg->Edit2->text(), "16");
+    selectTab(2);
+    EXPECT_EQ(dlg->CalEdit->text(), "7");
+    EXPECT_EQ(dlg->ComboBox(24)->currentText(), "x -2");
+    EXPECT_EQ(dlg->MotList(0)->currentText(), "OFF") << "the enabling bit is clear";
+    EXPECT_EQ(dlg->Edit1->text(), "291") << "the level stays";
+    EXPECT_EQ(dlg->Edit2->text(), "-5");
+    EXPECT_EQ(received(), "");
+
+    // The shared trigger state the setting editor reads.
+    EXPECT_EQ(SensorTriggers().Levels, (std::array<int32_t, 6>{100, 0, -1023, 16, 291, -5}));
+    EXPECT_EQ(SensorTriggers().Motions, (std::array<int32_t, 6>{4, 0, 85, 0, 0, 0}));
+}
+
+TEST_F(AnalogDialog, FailedReadEndsTheLoadKeepingWhatWasRead)
+{
+    board.sim().setRecord(Record::AdReference, {0x00, 0x10, 0x00, 0x20, 0x00, 0x30}, Copy::Stored);
+    board.sim().addFault(Fault::badCheck(0xE3, boardsim::kForever));
+    EXPECT_FALSE(dlg->LoadFromBoard());
+    board.sim().clearFaults();
+    EXPECT_EQ(received(), "E5 E3") << "a complete reply is not tried again";
+    EXPECT_EQ(dlg->Reference, (std::array<uint16_t, 3>{16, 32, 48}));
+}
+
+// ---- gains -------------------------------------------------------------------------
+
+struct GainCase {
+    const char* what;
+    uint8_t stored;    // the gain byte on the board
+    QString shown;     // the list's entry
+    uint8_t written;   // the byte the close writes back
+};
+
+class GainItem : public AnalogDialog, public ::testing::WithParamInterface<GainCase> {};
+
+TEST_P(GainItem, ShowsAndWritesBack)
+{
+    const GainCase& c = GetParam();
+    Bytes row(24, 0x81);
+    row[4] = c.stored;
+    board.sim().setAdMixing(Copy::Stored, 0, row);
+    ASSERT_TRUE(dlg->LoadFromBoard());
+    EXPECT_EQ(dlg->ComboBox(5)->currentText(), c.shown);
+    EXPECT_EQ(dlg->ComboBox(4)->currentText(), "x 1");
+    ASSERT_TRUE(dlg->StoreToBoard());
+    EXPECT_EQ(board.sim().adMixing(Copy::Stored, 0)[4], c.written);
+    EXPECT_EQ(board.sim().adMixing(Copy::Stored, 0)[3], 0x81);
+}
+
+const GainCase gainCases[] = {
+    {"zero is OFF", 0x00, "OFF", 0x00},
+    {"bit 7 clear is OFF whatever the rest", 0x7F, "OFF", 0x00},
+    {"bit 7 clear with bit 6 is OFF", 0x45, "OFF", 0x00},
+    {"bit 7 and no magnitude is OFF", 0x80, "OFF", 0x00},
+    {"gain plus 1", 0x81, "x 1", 0x81},
+    {"gain plus 63", 0xBF, "x 63", 0xBF},
+    {"gain minus 1", 0xC1, "x -1", 0xC1},
+    {"gain minus 63", 0xFF, "x -63", 0xFF},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, GainItem, ::testing::ValuesIn(gainCases),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+TEST_F(AnalogDialog, ClosedGainListWritesTheTabsRowToTheWorkingCopy)
+{
+    ASSERT_TRUE(dlg->LoadFromBoard());
+    selectTab(2);
+    received();
+    EXPECT_EQ(dlg->ComboBox(3)->count(), MixGainCount);
+    dlg->ComboBox(3)->setCurrentIndex(0);  // x -63
+    dlg->ComboBoxCloseUp(3);
+    EXPECT_EQ(received(), "E4");
+    EXPECT_EQ(selectors(), "01");
+    Bytes expected(24, 0);
+    expected[2] = 0xFF;
+    EXPECT_EQ(board.sim().adMixing(Copy::Working, 2), expected);
+    EXPECT_EQ(board.sim().adMixing(Copy::Working, 0), Bytes(24, 0));
+    // The other tabs keep their rows.
+    selectTab(0);
+    EXPECT_EQ(dlg->ComboBox(3)->currentText(), "OFF");
+}
+
+// ---- triggers ----------------------------------------------------------------------
+
+struct DecodeCase {
+    const char* what;
+    uint8_t slot;
+    uint16_t word;
+    int level;
+    int motion;
+};
+
+class TriggerDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(TriggerDecode, GivesLevelAndMotion)
+{
+    const DecodeCase& c = GetParam();
+    std::array<uint8_t, 6> slotBytes{};
+    std::array<uint16_t, 6> words{};
+    slotBytes[3] = c.slot;
+    words[3] = c.word;
+    const Bytes r = triggerRecord(slotBytes, words);
+    TSensorTriggerSet t;
+    t.Motions.fill(9);
+    analog::DecodeTriggers(QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size())), t);
+    EXPECT_EQ(t.Levels[3], c.level);
+    EXPECT_EQ(t.Motions[3], c.motion);
+    EXPECT_EQ(t.Motions[0], 0);
+}
+
+const DecodeCase decodeCases[] = {
+    {"enabled positive", 10, 0x4200, 512, 11},
+    {"enabled negative full", 0, 0xC3FF, -1023, 1},
+    {"disabled keeps the level", 10, 0x0123, 291, 0},
+    {"disabled negative keeps the level", 10, 0x8005, -5, 0},
+    {"slot byte 85 is OFF", 85, 0x4001, 1, 0},
+    {"slot byte 255 is OFF", 255, 0x4001, 1, 0},
+    {"bits 10 to 13 are no part of the level", 2, 0x7C07, 7, 3},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TriggerDecode, ::testing::ValuesIn(decodeCases),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+struct EncodeCase {
+    const char* what;
+    int level;
+    int motion;
+    uint8_t slotWritten;  // the record read had slot byte 40
+    uint16_t word;
+};
+
+class TriggerEncode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(TriggerEncode, PatchesTheRecordRead)
+{
+    const EncodeCase& c = GetParam();
+    std::array<uint8_t, 6> slotBytes;
+    slotBytes.fill(40);
+    std::array<uint16_t, 6> words;
+    words.fill(0x3C00);  // bits 10..13, written as 0
+    const Bytes read = triggerRecord(slotBytes, words);
+    QByteArray record(reinterpret_cast<const char*>(read.data()), qsizetype(read.size()));
+    record.append(char(0x5A));  // the reply's check byte
+    TSensorTriggerSet t;
+    t.Levels[5] = c.level;
+    t.Motions[5] = c.motion;
+    analog::EncodeTriggers(record, t);
+    ASSERT_EQ(record.size(), 18);
+    const Bytes r(record.begin(), record.end());
+    EXPECT_EQ(r[5], c.slotWritten);
+    EXPECT_EQ(levelWord(r, 5), c.word);
+    EXPECT_EQ(r[0], 40) << "an OFF trigger keeps its slot byte";
+    EXPECT_EQ(levelWord(r, 0), 0);
+}
+
+const EncodeCase encodeCases[] = {
+    {"level -1023 OFF", -1023, 0, 40, 0x83FF},
+    {"level -1023 with a motion", -1023, 1, 0, 0xC3FF},
+    {"level 0 with a motion", 0, 12, 11, 0x4000},
+    {"level 1023 with the last scenario", 1023, 85, 84, 0x43FF},
+    {"level 5 OFF", 5, 0, 40, 0x0005},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TriggerEncode, ::testing::ValuesIn(encodeCases),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+TEST_F(AnalogDialog, LevelDragSendsNothingUntilItsRelease)
+{
+    board.sim().setRecord(Record::SensorTriggers, triggerRecord({1, 2, 3, 4, 5, 6}, {0x4001, 0x4002, 0x4003, 0x4004, 0x4005, 0x4006}),
+                          Copy::Working);
+    ASSERT_TRUE(dlg->LoadFromBoard());
+    selectTab(1);
+    received();
+    plat::ScrollBar* bar = dlg->SensScroll(1);
+    for (int p : {-10, -200, -700}) {
+        bar->setSliderPosition(p);  // a drag step
+        EXPECT_EQ(dlg->Edit2->text(), QString::number(p));
+    }
+    EXPECT_EQ(received(), "");
+    scroll(bar, -700, true);
+    EXPECT_EQ(received(), "E1 E2");
+    EXPECT_EQ(selectors(), "00 01");
+    const Bytes working = board.sim().record(Record::SensorTriggers, Copy::Working);
+    // Trigger 3 (tab 2, line 1) has the new level; the stored copy read
+    // enabled nothing, so every trigger is OFF now and keeps its slot byte.
+    EXPECT_EQ(levelWord(working, 3), 0x82BC);
+    EXPECT_EQ(working[3], 4);
+    EXPECT_EQ(levelWord(working, 0), 0x0000);
+    EXPECT_EQ(SensorTriggers().Levels[3], -700);
+}
+
+TEST_F(AnalogDialog, ChosenMotionEnablesTheTriggerAndOffKeepsLevelAndSlot)
+{
+    selectTab(2);
+    scroll(dlg->SensScroll(0), 300, true);
+    received();
+    dlg->MotList(0)->setCurrentIndex(11);  // M11, slot 10
+    dlg->MotListCloseUp(0);
+    EXPECT_EQ(received(), "E1 E2");
+    Bytes working = board.sim().record(Record::SensorTriggers, Copy::Working);
+    EXPECT_EQ(working[4], 10);
+    EXPECT_EQ(levelWord(working, 4), 0x412C);
+    EXPECT_EQ(SensorCaption(SensorTriggers(), 4), QStringLiteral("AD3 変化量が300を超えたらM11を再生する"));
+
+    dlg->MotList(0)->setCurrentIndex(0);
+    dlg->MotListCloseUp(0);
+    EXPECT_EQ(received(), "E1 E2");
+    working = board.sim().record(Record::SensorTriggers, Copy::Working);
+    EXPECT_EQ(working[4], 10);
+    EXPECT_EQ(levelWord(working, 4), 0x012C);
+    EXPECT_EQ(SensorCaption(SensorTriggers(), 4), QStringLiteral("AD3 OFF"));
+}
+
+TEST_F(AnalogDialog, FailedTriggerReadSkipsTheWrite)
+{
+    board.sim().addFault(Fault::badCheck(0xE1, boardsim::kForever));
+    scroll(dlg->SensScroll(0), 50, true);
+    board.sim().clearFaults();
+    EXPECT_EQ(received(), "E1");
+    EXPECT_EQ(SensorTriggers().Levels[0], 50);
+}
+
+// A status packet that the board sends inside a reply spoils that reply
+// (the read fails and its write is skipped); the next exchange works.
+TEST_F(AnalogDialog, PacketInsideAReplyDoesNotBreakTheExchange)
+{
+    const Bytes adPacket{0xFE, 0x06, 0x0C, 0x04, 0x00, 0x7F, 0x7F, 0x00, 0x00, 0x00};
+    board.sim().addFault(Fault::strayBytes(adPacket, 0xE1));
+    dlg->MotList(1)->setCurrentIndex(3);
+    dlg->MotListCloseUp(1);
+    EXPECT_EQ(board.sim().count(boardsim::LogKind::Injected), 1u);
+    // What the reply left unread is in the input once the line has
+    // delivered it; the next command's purge drops it.
+    EXPECT_TRUE(board.pumpUntil([&] { return board.port().ReceiveCount() >= int(adPacket.size()); }));
+    EXPECT_EQ(received(), "E1");
+    dlg->MotListCloseUp(1);
+    EXPECT_EQ(received(), "E1 E2");
+    EXPECT_EQ(board.sim().record(Record::SensorTriggers, Copy::Working)[1], 2);
+}
+
+// ---- references --------------------------------------------------------------------
+
+TEST_F(AnalogDialog, ReferenceBarSendsEveryScrollEventLive)
+{
+    selectTab(1);
+    plat::ScrollBar* bar = dlg->ScrollBar1;
+    for (int p : {10, 11, 500}) bar->setSliderPosition(p);
+    scroll(bar, 500, true);
+    EXPECT_EQ(received(), "E7 E7 E7 E7");
+    EXPECT_EQ(frames(0xE7).front(), boardsim::BoardSim::frame({0xE7, 0x00, 0x01, 0x00, 0x0A}));
+    EXPECT_EQ(frames(0xE7).back(), boardsim::BoardSim::frame({0xE7, 0x00, 0x01, 0x01, 0xF4}));
+    EXPECT_EQ(dlg->CalEdit->text(), "500");
+    EXPECT_EQ(dlg->Reference[1], 500);
+    EXPECT_EQ(board.sim().record(Record::AdReference, Copy::Working), (Bytes{0, 0, 0x01, 0xF4, 0, 0}));
+}
+
+TEST_F(AnalogDialog, AutoOnTabTwoTakesThatInputsReadingAndReadsTheReferencesBack)
+{
+    boardsim::Inputs in;
+    in.ad = {111, 700, 333};
+    board.sim().setInputs(in);
+    board.sim().setRecord(Record::AdReference, {0x00, 0x05, 0x00, 0x06, 0x00, 0x07}, Copy::Working);
+    selectTab(1);
+    dlg->AutoCalBtn->click();
+    EXPECT_EQ(received(), "E7 E5");
+    EXPECT_EQ(frames(0xE7).front(), boardsim::BoardSim::frame({0xE7, 0x00, 0x01, 0xFF, 0xFF}));
+    EXPECT_EQ(selectors(), "00 00");
+    EXPECT_EQ(dlg->Reference, (std::array<uint16_t, 3>{5, 700, 7}));
+    dlg->Measured[1] = 720;
+    dlg->ShowReference(1);
+    EXPECT_EQ(dlg->CalEdit->text(), "700");
+    EXPECT_EQ(dlg->AdcEdit->text(), "720");
+    EXPECT_EQ(dlg->RifEdit->text(), "20");
+}
+
+// ---- the close ---------------------------------------------------------------------
+
+TEST_F(AnalogDialog, CloseWritesReferencesRowsAndTriggersToTheStoredCopyInOrder)
+{
+    board.sim().setRecord(Record::AdReference, {0x00, 0x05, 0x00, 0x06, 0x00, 0x07}, Copy::Stored);
+    board.sim().setRecord(Record::SensorTriggers, triggerRecord({9, 9, 9, 9, 9, 9}, {}), Copy::Working);
+    ASSERT_TRUE(dlg->LoadFromBoard());
+    selectTab(1);
+    dlg->ComboBox(2)->setCurrentIndex(70);  // x 7
+    dlg->ComboBoxCloseUp(2);
+    scroll(dlg->ScrollBar1, 900, true);
+    dlg->MotList(1)->setCurrentIndex(2);
+    dlg->MotListCloseUp(1);
+    received();
+
+    ASSERT_TRUE(dlg->StoreToBoard());
+    EXPECT_EQ(received(), "E6 E4 E4 E4 E1 E2");
+    EXPECT_EQ(selectors(), "03 03 03 03 00 03");
+    EXPECT_EQ(board.sim().record(Record::AdReference, Copy::Stored), (Bytes{0, 5, 0x03, 0x84, 0, 7}));
+    Bytes row(24, 0);
+    row[1] = 0x87;
+    EXPECT_EQ(board.sim().adMixing(Copy::Stored, 1), row);
+    EXPECT_EQ(board.sim().adMixing(Copy::Stored, 0), Bytes(24, 0));
+    const Bytes stored = board.sim().record(Record::SensorTriggers, Copy::Stored);
+    EXPECT_EQ(stored[3], 1);
+    EXPECT_EQ(levelWord(stored, 3), 0x4000);
+    EXPECT_EQ(stored[0], 9);
+
+    // Unchanged, the close writes them all again.
+    ASSERT_TRUE(dlg->StoreToBoard());
+    EXPECT_EQ(received(), "E6 E4 E4 E4 E1 E2");
+}
+
+TEST_F(AnalogDialog, CloseStopsAtTheFirstRefusedWrite)
+{
+    board.sim().addFault(Fault::refuseWrite(0xE4, 1));
+    EXPECT_FALSE(dlg->StoreToBoard());
+    EXPECT_EQ(received(), "E6 E4");
+}
+
+TEST_F(AnalogDialog, ChannelLabelsAndMotionEntriesArePlainText)
+{
+    EXPECT_EQ(dlg->windowTitle(), "Analog");
+    EXPECT_EQ(dlg->PortName(1)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dlg->PortName(24)->text(), "CH24");
+    EXPECT_EQ(dlg->MotList(0)->count(), 86);
+    EXPECT_EQ(dlg->MotList(0)->itemText(1), "M1");
+    EXPECT_EQ(dlg->MotList(0)->itemText(85), "S5");
+    EXPECT_EQ(dlg->ComboBox(1)->itemText(0), "x -63");
+    EXPECT_EQ(dlg->ComboBox(1)->currentText(), "OFF");
+    EXPECT_EQ(dlg->ComboBox(1)->maxVisibleItems(), 30);
+}
+
+} // namespace
