@@ -78,8 +78,9 @@ TProgramForms::TProgramForms(const QStringList& args)
 
 TProgramForms::~TProgramForms()
 {
-    // Reverse order of creation: the dialogs go first (the pose editor and
-    // the channel table write their files then), the main window last.
+    // Reverse order of creation: the dialogs go first (the pose editor
+    // writes its layout then), the main window last. The channel table
+    // wrote PATTERN.ini when the main window accepted its closing.
     while (!owned_.empty()) {
         Owned last = std::move(owned_.back());
         owned_.pop_back();

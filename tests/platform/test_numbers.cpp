@@ -1,3 +1,5 @@
+#include "GermanLocale.h"
+
 #include "platform/Numbers.h"
 
 #include <QDir>
@@ -159,39 +161,10 @@ class NumbersInGermanLocale : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* old = std::setlocale(LC_ALL, nullptr);
-        saved_ = old ? old : "C";
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) generate();
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "no de_DE.UTF-8 locale here and none could be generated (localedef, Debian's locales)";
-        oldQt_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, saved_.c_str());
-        QLocale::setDefault(oldQt_);
-        if (setLocPath_) qunsetenv("LOCPATH");
+        if (!german_.active()) GTEST_SKIP() << GermanLocale::reason();
     }
 
-    // Builds the locale into a temporary folder and points the C library at
-    // it, when the machine has localedef and the locale's sources.
-    void generate()
-    {
-        const QString localedef = QStandardPaths::findExecutable("localedef");
-        if (localedef.isEmpty() || !dir_.isValid() || qEnvironmentVariableIsSet("LOCPATH")) return;
-        QProcess p;
-        p.start(localedef, {"-i", "de_DE", "-f", "UTF-8", dir_.filePath("de_DE.UTF-8")});
-        // A warning gives exit code 1 with a usable locale: setlocale decides.
-        if (!p.waitForFinished(120000)) return;
-        qputenv("LOCPATH", QFile::encodeName(dir_.path()));
-        setLocPath_ = true;
-    }
-
-    std::string saved_;
-    QLocale oldQt_;
-    QTemporaryDir dir_;
-    bool setLocPath_ = false;
+    GermanLocale german_;
 };
 
 TEST_F(NumbersInGermanLocale, EveryTableHolds)

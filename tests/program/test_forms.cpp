@@ -6,6 +6,7 @@
 #include "editors/CompDlg.h"
 #include "editors/HomeDlg.h"
 #include "editors/MixDlg.h"
+#include "editors/NamedSets.h"
 #include "editors/PortDlg.h"
 #include "editors/PrmDlg.h"
 #include "editors/SetDlg.h"
@@ -21,6 +22,9 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <utility>
 #include <vector>
 
@@ -269,12 +273,75 @@ TEST_F(Forms, ConversionEntryRunsTheChannelTableDialog)
     w->Chart.Items[0].Selected = true;
     w->Chart.Items[0].Prm.fill(0x1234);
     DialogScript script;
+    // Cancel converts nothing.
     script.expectModal([](QDialog* d) {
         EXPECT_EQ(d, static_cast<QDialog*>(PortDlg));
-        return int(QDialog::Accepted);
+        PortDlg->Cmb(1)->setEditText("ADD(1)");
+        return int(QDialog::Rejected);
     });
     w->PopupEntryChosen(w->MirMenu);
     EXPECT_TRUE(script.done());
+    EXPECT_EQ(w->Chart.Items[0].Prm[0], 0x1234);
+
+    // The dialog opens in conversion mode with empty fields; its OK stores
+    // the named set, and the items are converted once.
+    script.expectModal([](QDialog*) {
+        EXPECT_EQ(PortDlg->Mode(), TPortDlg::ConvertMode);
+        EXPECT_EQ(PortDlg->FieldTexts(), QStringList(24, QString()));
+        PortDlg->ListMenu->setEditText("plus");
+        PortDlg->Cmb(1)->setEditText("ADD(100)");
+        PortDlg->Cmb(2)->setEditText("Reverse");
+        PortDlg->OKBtnClick();
+        return PortDlg->result();
+    });
+    w->PopupEntryChosen(w->MirMenu);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(w->Chart.Items[0].Prm[0], 0x1234 + 100);
+    EXPECT_EQ(w->Chart.Items[0].Prm[1], 0x8000 - 0x1234);
+    EXPECT_EQ(w->Chart.Items[0].Prm[2], 0x1234);
+    EXPECT_EQ(PortDlg->Pattern().Names(TSetKind::Conversion), QStringList{"plus"});
+}
+
+TEST_F(Forms, PatternFileIsWrittenWhenTheClosingIsAccepted)
+{
+    const QString pattern = QDir(home.configDir()).filePath("PATTERN.ini");
+    const auto storeSet = [] {
+        DialogScript script;
+        script.expectModal([](QDialog*) {
+            PortDlg->ListMenu->setEditText("walk");
+            PortDlg->Cmb(1)->setEditText("FREE");
+            PortDlg->OKBtnClick();
+            return PortDlg->result();
+        });
+        EXPECT_TRUE(PortDlg->ExecuteMode(TPortDlg::LinkMode));
+    };
+    w->show();
+    storeSet();
+    {
+        DialogScript script;
+        script.expectMessage("確認", "終了して構いませんでしょうか？", plat::mb::IdNo);
+        w->close();
+    }
+    EXPECT_FALSE(QFile::exists(pattern));
+    // Destroying the forms writes nothing either: only the accepted closing.
+    start();
+    storeSet();
+    start();
+    EXPECT_FALSE(QFile::exists(pattern));
+
+    w->show();
+    storeSet();
+    {
+        DialogScript script;
+        script.expectMessage("確認", "終了して構いませんでしょうか？", plat::mb::IdYes);
+        w->close();
+    }
+    QFile file(pattern);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("[NewLink]\r\nNewLinkList=walk\r\n\r\n[NewLinkList]\r\nwalk=\"FREE\",\"\","));
+    file.close();
+    start();
+    EXPECT_EQ(PrmDlg->LinkList->itemText(0), "walk");
 }
 
 TEST_F(Forms, BoardDialogsOfTheToolBarAreTheProgramsForms)
