@@ -171,8 +171,23 @@ void TPortDlg::Connect(TVelmora3& main)
     // Yes and the settings file written.
     connect(&main, &TVelmora3::closed, this, [this] { SavePattern(); });
     FillLinkList();
-    if (PrmDlg)
+    if (PrmDlg) {
         connect(PrmDlg->LinkList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { LinkListCloseUp(); }));
+        // The pose editor's name and rate buttons open this dialog in the
+        // matching mode and take the fields back after OK.
+        PrmDlg->ChannelTable.set(this, [this](pose::TChannelTableMode mode) {
+            pose::TChannelTableFields f;
+            f.Accepted = ExecuteMode(mode == pose::TChannelTableMode::Names ? NameMode : RateMode);
+            if (!f.Accepted) return f;
+            for (int n = 1; n <= cmd::ChannelCount; ++n) {
+                const auto i = static_cast<std::size_t>(n);
+                f.Text[i] = FieldText(n);
+                if (mode == pose::TChannelTableMode::Names) f.NameRead[i] = NameRead(n);
+                else f.Rate[i] = ChosenRate(n);
+            }
+            return f;
+        });
+    }
 }
 
 bool TPortDlg::ExecuteMode(int Mode)

@@ -88,7 +88,7 @@ TEST_F(Forms, EveryHookIsSetOnceTheFormsExist)
         HOOK(f.OptShowModal), HOOK(f.AdLoadFromBoard), HOOK(f.AdShowModal), HOOK(f.AdStoreToBoard),
         HOOK(f.ZvmReadChannelMasks), HOOK(f.ZvmFillList), HOOK(f.ZvmShowModal), HOOK(f.PropoLoadFromBoard),
         HOOK(f.PropoShowValues), HOOK(f.PropoShowModal), HOOK(f.PropoStoreToBoard), HOOK(f.PrmHomeAction),
-        HOOK(f.PrmTrimAction), HOOK(f.BusyChanged), HOOK(f.HoldWindowMessages),
+        HOOK(f.PrmTrimAction), HOOK(PrmDlg->ChannelTable), HOOK(f.BusyChanged), HOOK(f.HoldWindowMessages),
         HOOK(c.setCaption), HOOK(c.busyChanged), HOOK(c.showStatus), HOOK(c.setStatusPanel1),
         HOOK(c.commPortIndex), HOOK(c.commPortCount), HOOK(c.clearRecvBuffer), HOOK(c.setTableRow),
         HOOK(c.propoValues), HOOK(c.dataCntText), HOOK(c.adSupplyText), HOOK(c.adInputValue),
@@ -300,6 +300,33 @@ TEST_F(Forms, ConversionEntryRunsTheChannelTableDialog)
     EXPECT_EQ(w->Chart.Items[0].Prm[1], 0x8000 - 0x1234);
     EXPECT_EQ(w->Chart.Items[0].Prm[2], 0x1234);
     EXPECT_EQ(PortDlg->Pattern().Names(TSetKind::Conversion), QStringList{"plus"});
+}
+
+TEST_F(Forms, PoseEditorsRateButtonOpensTheChannelTableInRateMode)
+{
+    ASSERT_TRUE(PrmDlg->SetRate(1, 0.12345f));
+    ASSERT_TRUE(PrmDlg->SetRate(2, 1.0f));
+    DialogScript script;
+    script.expectModal([](QDialog* d) {
+        EXPECT_EQ(d, static_cast<QDialog*>(PortDlg));
+        EXPECT_EQ(PortDlg->Mode(), TPortDlg::RateMode);
+        PortDlg->Cmb(2)->setEditText("0.5");
+        return int(QDialog::Rejected);
+    });
+    PrmDlg->RateBtnClick();
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(PrmDlg->Rate(2), 1.0f);
+
+    // OK takes the typed rate; the untouched field keeps its rate unrounded.
+    script.expectModal([](QDialog*) {
+        PortDlg->Cmb(2)->setEditText("0.5");
+        PortDlg->OKBtnClick();
+        return PortDlg->result();
+    });
+    PrmDlg->RateBtnClick();
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(PrmDlg->Rate(1), 0.12345f);
+    EXPECT_EQ(PrmDlg->Rate(2), 0.5f);
 }
 
 TEST_F(Forms, PatternFileIsWrittenWhenTheClosingIsAccepted)
