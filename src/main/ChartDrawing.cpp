@@ -157,7 +157,10 @@ void TChartPainter::draw(QImage& scratch, QSize size, QPoint origin)
     // the same memory, one call after the other.
     bits_ = scratch.bits();
     bytesPerLine_ = scratch.bytesPerLine();
+    scratchWidth_ = scratch.width();
+    scratchHeight_ = scratch.height();
     QPainter p(&scratch);
+    painterPenSet_ = false;
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     QFont f = p.font();
@@ -190,12 +193,19 @@ bool TChartPainter::offImage(TPoint64 q) const
 
 void TChartPainter::setPen(QPainter& p, const QColor& colour, bool dotted)
 {
+    penColour_ = colour.rgb() | 0xFF000000u;
+    dotted_ = dotted;
+    // The lines are drawn without the painter; it gets a new pen only when
+    // the pen changes, as setting one costs more than most shapes drawn.
+    if (painterPenSet_ && painterPenColour_ == penColour_ && painterPenDotted_ == dotted) return;
     QPen pen(colour, 0);
     pen.setCapStyle(Qt::FlatCap);  // the end pixel stays out, as GDI's LineTo
     if (dotted) pen.setDashPattern({1, 1});
     p.setPen(pen);
-    penColour_ = colour.rgb() | 0xFF000000u;
-    dotted_ = dotted;
+    painterPenSet_ = true;
+    painterPenOpaque_ = colour.alpha() == 255;
+    painterPenColour_ = penColour_;
+    painterPenDotted_ = dotted;
 }
 
 void TChartPainter::line(TPoint64 a, TPoint64 b)
@@ -259,9 +269,83 @@ void TChartPainter::rect(QPainter& p, int64_t l, int64_t t, int64_t r, int64_t b
     const QRect box(int(l) + Frame, int(t) + Frame, int(r - l - 1), int(b - t - 1));
     if (box.width() == 0 || box.height() == 0 || !rounded) {
         p.drawRect(box);
-    } else {
+    } else if (!stampRoundedBox(p, box)) {
         p.drawRoundedRect(QRectF(box), 5, 5);
     }
+}
+
+bool TChartPainter::stampRoundedBox(QPainter& p, const QRect& box)
+{
+    const QRect bounds(box.topLeft() - QPoint(StampBorder, StampBorder),
+                       box.size() + QSize(2 * StampBorder + 1, 2 * StampBorder + 1));
+    return stamp(p, {0, {box.width(), box.height(), 0, 0, 0, 0}}, bounds, [&box](QPainter& sp, QPoint shift) {
+        sp.drawRoundedRect(QRectF(box.translated(shift)), 5, 5);
+    });
+}
+
+bool TChartPainter::stampTriangle(QPainter& p, const QPoint (&pts)[3])
+{
+    const QRect bounds = QPolygon({pts[0], pts[1], pts[2]})
+                             .boundingRect()
+                             .adjusted(-StampBorder, -StampBorder, StampBorder, StampBorder);
+    const QPoint a = pts[0] - bounds.topLeft(), d1 = pts[1] - pts[0], d2 = pts[2] - pts[0];
+    return stamp(p, {1, {a.x(), a.y(), d1.x(), d1.y(), d2.x(), d2.y()}}, bounds, [&pts](QPainter& sp, QPoint shift) {
+        const QPoint moved[3] = {pts[0] + shift, pts[1] + shift, pts[2] + shift};
+        sp.drawPolygon(moved, 3);
+    });
+}
+
+bool TChartPainter::stamp(QPainter& p, StampKey key, const QRect& bounds,
+                          const std::function<void(QPainter&, QPoint)>& shape)
+{
+    // A chart holds a few sizes and colours of box and a few directions of
+    // arrowhead, hundreds of times each: each is drawn once into a
+    // transparent picture and copied from there. The painter draws a shape
+    // moved by whole pixels with the same pixels, and without antialiasing
+    // and with opaque colours every pixel is either the shape's or left
+    // alone, so the copy shows what drawing the shape in place would.
+    if (!painterPenSet_ || painterPenDotted_ || !painterPenOpaque_) return false;
+    const QBrush& brush = p.brush();
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255) return false;
+    if (bounds.width() > MaxStamp || bounds.height() > MaxStamp) return false;
+    key.fill = brush.color().rgba();
+    key.pen = painterPenColour_;
+    thread_local QHash<StampKey, QImage> stamps;
+    thread_local qsizetype stampBytes = 0;
+    auto it = stamps.constFind(key);
+    if (it == stamps.constEnd()) {
+        const qsizetype bytes = qsizetype(bounds.width()) * bounds.height() * 4;
+        if (stampBytes + bytes > MaxStampBytes) {
+            stamps.clear();
+            stampBytes = 0;
+        }
+        stampBytes += bytes;
+        QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter sp(&image);
+        sp.setRenderHint(QPainter::Antialiasing, false);
+        sp.setPen(p.pen());
+        sp.setBrush(brush);
+        shape(sp, -bounds.topLeft());
+        sp.end();
+        it = stamps.insert(key, image);
+    }
+    const QImage& image = *it;
+    const int x0 = std::max(0, -bounds.x()), y0 = std::max(0, -bounds.y());
+    const int x1 = std::min(image.width(), scratchWidth_ - bounds.x());
+    const int y1 = std::min(image.height(), scratchHeight_ - bounds.y());
+    for (int y = y0; y < y1; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(bits_ + qsizetype(bounds.y() + y) * bytesPerLine_) + bounds.x();
+        for (int x = x0; x < x1; ++x)
+            if (qAlpha(from[x])) to[x] = from[x];
+    }
+    return true;
+}
+
+size_t qHash(const TChartPainter::StampKey& k, size_t seed)
+{
+    return qHashMulti(seed, k.kind, k.v[0], k.v[1], k.v[2], k.v[3], k.v[4], k.v[5], k.fill, k.pen);
 }
 
 void TChartPainter::DrawLinks(QPainter& p)
@@ -306,7 +390,7 @@ void TChartPainter::DrawArrowHead(QPainter& p, int32_t originItem, const TChartL
         p.setBrush(itemExists(originItem) ? ColorOf(doc_.Items[size_t(originItem)].Color) : QColor(Qt::white));
     }
     const QPoint pts[3] = {toImage(h.p1), toImage(h.p2), toImage(h.tip)};
-    p.drawPolygon(pts, 3);
+    if (!stampTriangle(p, pts)) p.drawPolygon(pts, 3);
     p.setBrush(Qt::white);
 }
 
@@ -356,6 +440,7 @@ void TChartPainter::DrawItem(QPainter& p, int index)
         p.setClipRect(QRect(int(cl) + Frame, int(ct) + Frame, int(cr - cl), int(cb - ct)));
     }
     p.setPen(text);
+    painterPenSet_ = false;
     p.drawStaticText(QPointF(x + Frame, y + Frame), name);
     if (clip) p.restore();
     setPen(p, Qt::black, false);

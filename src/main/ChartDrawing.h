@@ -29,6 +29,7 @@
 #include <QPalette>
 #include <QPoint>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -74,6 +75,15 @@ TArrowHead ArrowHeadPoints(TPoint64 s, TPoint64 e);
 
 class TChartPainter {
 public:
+    // What a kept shape picture is drawn from: its kind (0 rounded box, 1
+    // triangle), its geometry, its fill and its outline.
+    struct StampKey {
+        int kind = 0;
+        int v[6] = {};
+        QRgb fill = 0, pen = 0;
+        bool operator==(const StampKey&) const = default;
+    };
+
     TChartPainter(const TChartDocument& doc, const TEditorMarks& marks, const QPalette& palette);
 
     // The part of the canvas that image covers, its pixel (0, 0) at canvas
@@ -113,6 +123,19 @@ private:
     // GDI Rectangle(l, t, r, b): outline and fill of [l, r) x [t, b).
     void rect(QPainter& p, int64_t l, int64_t t, int64_t r, int64_t b, bool rounded);
     void setPen(QPainter& p, const QColor& colour, bool dotted);
+    // A rounded box (as rect takes it) or a triangle in the painter's pen
+    // and brush, copied from a picture of the same shape drawn once; false,
+    // with nothing drawn, when the pen or brush is not a plain opaque one or
+    // the shape is too large to keep.
+    bool stampRoundedBox(QPainter& p, const QRect& box);
+    bool stampTriangle(QPainter& p, const QPoint (&pts)[3]);
+    // bounds: the scratch pixels the shape can cover, StampBorder more on
+    // every side; shape draws it moved by the given offset.
+    bool stamp(QPainter& p, StampKey key, const QRect& bounds, const std::function<void(QPainter&, QPoint)>& shape);
+    static constexpr int StampBorder = 2;
+    // The largest shape kept, and the memory all kept shapes may take.
+    static constexpr int MaxStamp = 256;
+    static constexpr qsizetype MaxStampBytes = 4 << 20;
 
     const TChartDocument& doc_;
     const TEditorMarks& marks_;
@@ -122,8 +145,16 @@ private:
     uchar* bits_ = nullptr;
     qsizetype bytesPerLine_ = 0;
     int width_ = 0, height_ = 0;
+    int scratchWidth_ = 0, scratchHeight_ = 0;
     int64_t originX_ = 0, originY_ = 0;
     // The pen of the lines.
     QRgb penColour_ = 0;
     bool dotted_ = false;
+    // The pen the painter holds, when it is one setPen gave it.
+    bool painterPenSet_ = false;
+    QRgb painterPenColour_ = 0;
+    bool painterPenDotted_ = false;
+    bool painterPenOpaque_ = false;
 };
+
+size_t qHash(const TChartPainter::StampKey& key, size_t seed = 0);

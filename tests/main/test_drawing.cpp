@@ -9,10 +9,12 @@
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -236,6 +238,95 @@ TEST_F(ChartDrawing, ExtremeItemsAreClippedNotOverflowed)
     Chart.Start = b;
     const QImage im = draw();
     EXPECT_EQ(px(im, 320, 240), QColor(Qt::red));  // inside the huge item
+}
+
+// Boxes and arrowheads of one size, colour and direction repeat across a
+// chart, and each may be drawn once and copied: every copy must show what
+// the painter draws in place, in the colours of the shape it stands for.
+TEST_F(ChartDrawing, RepeatedShapesShowWhatThePainterDrawsInPlace)
+{
+    const QColor hl = plat::colorFromTColor(plat::clHighlight, palette());
+    const QColor bg = plat::colorFromTColor(plat::clWindow, palette());
+    const QColor grey(0x80, 0x80, 0x80);
+    struct Box {
+        int x, y, w, h;
+    };
+    // Widths and heights from the smallest rounded box to one too large to
+    // keep, each size twice in other colours.
+    const std::vector<Box> boxes = {{20, 20, 2, 2},     {40, 20, 2, 2},    {60, 20, 3, 7},    {80, 20, 3, 7},
+                                    {100, 20, 11, 10},  {130, 20, 11, 10}, {160, 20, 50, 30}, {230, 20, 50, 30},
+                                    {20, 70, 120, 45},  {160, 70, 120, 45}, {20, 130, 560, 40}};
+    const int32_t colours[] = {plat::clRed, plat::clWhite, plat::clNavy};
+    for (int round = 0; round < 2; ++round) {
+        Chart.ClearChart();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const int k = addItem(boxes[i].x, boxes[i].y, itPose, colours[(i + size_t(round)) % 3]);
+            Chart.Items[size_t(k)].Width = boxes[i].w;
+            Chart.Items[size_t(k)].Height = boxes[i].h;
+            Chart.Items[size_t(k)].Selected = (i + size_t(round)) % 4 == 3;
+        }
+        // Links from two origins of other colours fanning out in 16
+        // directions around (320, 330) each; only their arrowheads are
+        // checked.
+        const int red = addItem(295, 315, itMotion, plat::clRed);
+        const int white = addItem(295, 315, itMotion, plat::clWhite);
+        for (int d = 0; d < 16; ++d) {
+            const double a = d * 3.14159265358979 / 8;
+            const int end = addItem(295 + int(std::lround(130 * std::cos(a))), 315 + int(std::lround(130 * std::sin(a))),
+                                    itMotion);
+            addLink(d % 2 == round ? red : white, end);
+            Chart.Links.back().Selected = d % 5 == 4;
+        }
+        const QImage im = draw();
+
+        QImage expected(im.size(), QImage::Format_RGB32);
+        expected.fill(bg);
+        QPainter p(&expected);
+        QPen pen(Qt::black, 0);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const TChartItem& it = Chart.Items[i];
+            p.setBrush(it.Selected ? hl : ColorOf(it.Color));
+            p.drawRoundedRect(QRectF(it.Left, it.Top, it.Width - 1, it.Height - 1), 5, 5);
+        }
+        p.end();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const QRect area = QRect(boxes[i].x - 3, boxes[i].y - 3, boxes[i].w + 6, boxes[i].h + 6) & im.rect();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ASSERT_EQ(px(im, x, y), px(expected, x, y))
+                        << "round " << round << " box " << i << " at " << x << "," << y;
+        }
+
+        for (const TChartLink& link : Chart.Links) {
+            const TChartItem& origin = Chart.Items[size_t(link.Origin)];
+            const TArrowHead h = ArrowHeadPoints(ItemCentre(origin), ItemCentre(Chart.Items[size_t(link.Final)]));
+            const QPoint pts[3] = {QPoint(int(h.p1.x), int(h.p1.y)), QPoint(int(h.p2.x), int(h.p2.y)),
+                                   QPoint(int(h.tip.x), int(h.tip.y))};
+            QImage head(im.size(), QImage::Format_ARGB32_Premultiplied);
+            head.fill(Qt::transparent);
+            QPainter hp(&head);
+            QPen hpen(link.Selected ? hl : grey, 0);
+            hpen.setCapStyle(Qt::FlatCap);
+            hp.setPen(hpen);
+            hp.setBrush(link.Selected ? hl : ColorOf(origin.Color));
+            hp.drawPolygon(pts, 3);
+            hp.end();
+            // Where the arrowhead is drawn the picture shows it; around it,
+            // only the line or the background.
+            const QRect area = QPolygon({pts[0], pts[1], pts[2]}).boundingRect().adjusted(-2, -2, 2, 2);
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor shown = px(im, x, y);
+                    if (qAlpha(head.pixel(x, y)) != 0)
+                        ASSERT_EQ(shown, head.pixelColor(x, y)) << "round " << round << " at " << x << "," << y;
+                    else
+                        ASSERT_TRUE(shown == bg || shown == grey || shown == hl)
+                            << "round " << round << " at " << x << "," << y;
+                }
+        }
+    }
 }
 
 // ---- Part of the canvas ----
