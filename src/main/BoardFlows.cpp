@@ -304,6 +304,7 @@ void TBoardFlows::analogFlow()
 
 void TBoardFlows::serialServoFlow()
 {
+    const MessagesHeld held(Hooks.HoldWindowMessages);
     if (!boardStep(Hooks.ZvmReadChannelMasks, "ZvmReadChannelMasks")) return;
     if (!board(cmd::SetZvmMode(0))) return;
     Hooks.ZvmFillList();

@@ -473,22 +473,37 @@ TEST_F(BoardFlowsTest, TransmitterFailureReportsCommunicationFailure)
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0004, 0);
 }
 
-// The options and transmitter flows hold the messages from other programs
-// while their dialog is open and release them once their chain has ended.
-TEST_F(BoardFlowsTest, OptionsAndTransmitterFlowsHoldTheMessages)
+// The flows of the board settings dialogs hold the messages from other
+// programs while their dialog is open and release them once their chain has
+// ended.
+TEST_F(BoardFlowsTest, SettingsFlowsHoldTheMessages)
 {
     QList<bool> holds;
-    QList<bool> inside;
+    int shownHeld = 0;
     flows.Hooks.HoldWindowMessages = [&](bool held) { holds << held; };
+    const auto shown = [&] { shownHeld += holds == QList<bool>{true} ? 1 : 0; };
     flows.Hooks.OptLoadFromBoard = [] { return true; };
-    flows.Hooks.OptShowModal = [&] { inside << (holds == QList<bool>{true}); };
+    flows.Hooks.OptShowModal = shown;
+    flows.Hooks.AdLoadFromBoard = [] { return true; };
+    flows.Hooks.AdStoreToBoard = [] { return true; };
+    flows.Hooks.AdShowModal = shown;
+    flows.Hooks.ZvmReadChannelMasks = [] { return true; };
+    flows.Hooks.ZvmFillList = [] {};
+    flows.Hooks.ZvmShowModal = shown;
     flows.Hooks.PropoLoadFromBoard = [] { return true; };
     flows.Hooks.PropoStoreToBoard = [] { return true; };
-    flows.Hooks.PropoShowModal = [&] { inside << (holds == QList<bool>{true, false, true}); };
-    flows.OptionBtnClick();
-    flows.OptionMenu3Click();
-    EXPECT_EQ(inside, (QList<bool>{true, true}));
-    EXPECT_EQ(holds, (QList<bool>{true, false, true, false}));
+    flows.Hooks.PropoShowModal = shown;
+    const std::pair<const char*, void (TBoardFlows::*)()> cases[] = {{"options", &TBoardFlows::OptionBtnClick},
+                                                                     {"analog", &TBoardFlows::AdBtnClick},
+                                                                     {"serial servos", &TBoardFlows::ZVMBtnClick},
+                                                                     {"transmitter", &TBoardFlows::OptionMenu3Click}};
+    for (const auto& [name, click] : cases) {
+        holds.clear();
+        shownHeld = 0;
+        (flows.*click)();
+        EXPECT_EQ(shownHeld, 1) << name;
+        EXPECT_EQ(holds, (QList<bool>{true, false})) << name;
+    }
 }
 
 TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowAndSaysSo)
