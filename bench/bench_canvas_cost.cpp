@@ -11,7 +11,9 @@
 // - start-up to the first painted window: with nothing, with a board port
 //   set (the board simulator on a pseudo-terminal), with a 1000-item chart
 //   and with a 16384 x 16384 chart on the command line, and the renderings
-//   of the chart before the window showed.
+//   of the chart before the window showed; the same again as whole
+//   processes, from starting the program to its first painted window (the
+//   benchmark starts itself with --startup-once for that).
 //
 // A plain program (no benchmark library): the figures are ratios and
 // medians of interleaved runs, not per-iteration times.
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
@@ -151,6 +154,45 @@ StartUp startUp(const QStringList& args)
     return r;
 }
 
+// The child of a whole-process start-up: the window of args, shown, until
+// the canvas's first paint; prints the steady clock then (the clock is the
+// machine's, so the parent can compare it with its own).
+int startUpOnce(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QStringList args;
+    for (int i = 2; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    PaintCounter counter;
+    auto w = std::make_unique<TVelmora3>(args);
+    w->show();
+    w->Image1->installEventFilter(&counter);
+    waitFor([&] { return counter.paints > 0; });
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+    std::printf("painted %lld\n", (long long)now.count());
+    std::fflush(stdout);
+    return counter.paints > 0 ? 0 : 1;
+}
+
+// A whole-process start-up: this program started with --startup-once and
+// args, until it tells its first paint; -1 when it does not.
+double startUpProcess(const QString& self, const QStringList& args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto t0 = Clock::now();
+    child.start(self, QStringList{QStringLiteral("--startup-once")} + args);
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    const QByteArray out = child.readAllStandardOutput();
+    const qsizetype at = out.indexOf("painted ");
+    if (at < 0) return -1;
+    const long long ns = out.mid(at + 8).trimmed().split('\n').first().toLongLong();
+    return double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) / 1e6;
+}
+
 void writeSettings(const QString& port)
 {
     QFile::remove(SettingsFilePath());
@@ -179,6 +221,7 @@ QString saveChart(const QString& dir, const QString& name, int items, int width,
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::string(argv[1]) == "--startup-once") return startUpOnce(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
@@ -239,19 +282,27 @@ int main(int argc, char** argv)
                                      {"board port set", port, {}},
                                      {"1000-item chart", {}, {chart1000}},
                                      {"16384x16384 chart", {}, {chartHuge}}};
-    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> times, processTimes;
     std::map<std::string, int> renderings;
+    const QString self = QCoreApplication::applicationFilePath();
     for (int round = 0; round < kRounds; ++round) {
         for (const Case& c : cases) {
             writeSettings(c.port);
             const StartUp s = startUp(c.args);
             times[c.name].push_back(s.ms);
             renderings[c.name] = std::max(renderings[c.name], s.renderings);
+            const double process = startUpProcess(self, c.args);
+            if (process < 0) std::printf("warning: the start-up process for %s did not paint\n", c.name);
+            else processTimes[c.name].push_back(process);
         }
     }
     const double plain = median(times["plain"]);
     for (const Case& c : cases)
         std::printf("start-up to a painted window, %s: %.1f ms (%.2f x plain), renderings before shown %d\n", c.name,
                     median(times[c.name]), median(times[c.name]) / plain, renderings[c.name]);
+    const double plainProcess = median(processTimes["plain"]);
+    for (const Case& c : cases)
+        std::printf("whole process, started to a painted window, %s: %.1f ms (%.2f x plain)\n", c.name,
+                    median(processTimes[c.name]), median(processTimes[c.name]) / plainProcess);
     return 0;
 }
