@@ -46,7 +46,9 @@ test: build-asan build-tsan
 
 bench: build-release
 	cmake --build build/release -j $(JOBS) --target benchmarks
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && QT_QPA_PLATFORM=offscreen "$$b"; done
+	@for b in build/release/bench/bench_*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; fi; \
+	done
 
 # make fuzz [FUZZ_SECONDS=n] [FUZZERS="ChartFile Cp932 ..."]: builds the
 # fuzzers of fuzz/ with clang and runs each for FUZZ_SECONDS, starting from

@@ -221,7 +221,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
 
-    boardsim::BoardSim sim(boardsim::Options{.pace = true, .paceReceive = true, .streams = false});
+    // A patient board: on a loaded machine the program can take longer than
+    // a real board waits between a wake answer and the request, and a
+    // benchmark that stops on that measures nothing.
+    boardsim::BoardSim sim(
+        boardsim::Options{.pace = true, .paceReceive = true, .streams = false, .requestTimeoutMs = 10000});
     sim.start();
     {
         QFile ini(config + QStringLiteral("/velmora3/VLM3.ini"));
