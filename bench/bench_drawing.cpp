@@ -11,6 +11,7 @@
 //
 // Each reports the picture's size as counters.
 
+#include "BenchMain.h"
 #include "BenchChart.h"
 #include "main/ChartDrawing.h"
 #include "main/MainWindow.h"
@@ -92,12 +93,4 @@ BENCHMARK(BM_RedrawChartInWindow255)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

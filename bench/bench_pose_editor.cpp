@@ -5,6 +5,7 @@
 // frame is compared with the frame's line time (wake byte, its answer and
 // the 7-byte request, 10 bits a byte): a ratio near 1 means a scroll costs
 // the line and nothing more.
+#include "BenchMain.h"
 #include "boardsim/BoardSim.h"
 #include "editors/PrmDlg.h"
 #include "protocol/Cmd.h"
@@ -146,12 +147,4 @@ BENCHMARK(BM_ScrollWithSync)->Unit(benchmark::kMillisecond)->Iterations(4)->UseR
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

@@ -4,6 +4,7 @@
 // the time the bytes of those exchanges need on a 115200-baud line (10 bits
 // a byte, both directions: wake byte, its answer, request, reply). A ratio
 // near 1 means the program adds almost nothing to what the line costs.
+#include "BenchMain.h"
 #include "boardsim/BoardSim.h"
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
@@ -121,11 +122,4 @@ BENCHMARK(BM_ReadSlotHeaders)->Unit(benchmark::kMillisecond)->Iterations(5)->Use
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks<QCoreApplication>(argc, argv); }

@@ -1,6 +1,7 @@
 // Round trip over the serial component: one 53-byte request written, one
 // answer byte read back, against a pseudo-terminal whose master side is
 // served by a small echo thread (one byte back for every 53 received).
+#include "BenchMain.h"
 #include "serial/CommX.h"
 
 #include <benchmark/benchmark.h>
@@ -90,11 +91,4 @@ BENCHMARK(BM_SerialRoundTrip53)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks<QCoreApplication>(argc, argv); }
