@@ -1,5 +1,6 @@
 #include "MessageDialog.h"
 
+#include "platform/Adapters.h"
 #include "platform/DialogSeam.h"
 
 #include <QApplication>
@@ -159,7 +160,7 @@ bool SelectNumberDialog()
     auto* list = new QComboBox(box.dialog());
     list->setObjectName(QStringLiteral("List"));
     list->setEditable(false); // only the entries can be chosen
-    list->setMaxVisibleItems(20);
+    plat::setDropDownRows(list, 20);
     list->addItems(CommaTextSplit(ChooserList));
     // An index outside the list selects nothing.
     list->setCurrentIndex(ChooserIndex >= 0 && ChooserIndex < list->count() ? ChooserIndex : -1);

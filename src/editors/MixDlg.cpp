@@ -3,6 +3,7 @@
 #include "chart/ChannelWords.h"
 #include "editors/PoseLayout.h"
 #include "editors/PrmDlg.h"
+#include "platform/Adapters.h"
 #include "main/MainWindow.h"
 #include "platform/Colors.h"
 #include "platform/Guard.h"
@@ -23,7 +24,7 @@ plat::CloseUpComboBox* newList(QWidget* parent, const char* stem, int n, const Q
     auto* list = new plat::CloseUpComboBox(parent);
     list->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(n));
     list->setProperty("Tag", n);
-    list->setMaxVisibleItems(VisibleEntries);
+    plat::setDropDownRows(list, VisibleEntries);
     list->addItems(entries);
     list->setFixedWidth(width);
     return list;

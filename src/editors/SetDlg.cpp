@@ -3,6 +3,7 @@
 #include "chart/TableDlg.h"
 #include "editors/SensorTriggers.h"
 #include "main/MainWindow.h"
+#include "platform/Adapters.h"
 #include "platform/Guard.h"
 #include "platform/Numbers.h"
 #include "protocol/BoardRecords.h"
@@ -120,7 +121,7 @@ TSetDlg::TSetDlg(QWidget* parent) : TFixedItemEditor(parent)
     CallList = newList(this, QStringLiteral("CallList"));
     for (plat::CloseUpComboBox* list : {DjpList, CallList}) {
         list->setMinimumWidth(240);
-        list->setMaxVisibleItems(30);
+        plat::setDropDownRows(list, 30);
     }
     grid->addWidget(AdList, 3, 1, Qt::AlignLeft);
     grid->addWidget(CycleList, 4, 1, Qt::AlignLeft);

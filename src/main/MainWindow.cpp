@@ -196,7 +196,7 @@ void TVelmora3::buildControls()
     CommPort->setObjectName(QStringLiteral("CommPort"));
     CommPort->setToolTip(QStringLiteral("シリアルポート"));
     CommPort->setEditable(false);
-    CommPort->setMaxVisibleItems(30);
+    plat::setDropDownRows(CommPort, 30);
     CommPort->setFocusPolicy(Qt::NoFocus);
     CommPort->addItem(QStringLiteral("OFF"));
     for (int n = 1; n <= 20; ++n) CommPort->addItem(QStringLiteral("COM%1").arg(n));

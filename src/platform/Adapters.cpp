@@ -142,6 +142,14 @@ void CloseUpComboBox::hidePopup()
     QMetaObject::invokeMethod(this, &CloseUpComboBox::closeUp, Qt::QueuedConnection);
 }
 
+void setDropDownRows(QComboBox* box, int rows)
+{
+    box->setMaxVisibleItems(rows);
+    // The style sheet property asks the box's style for the scrolled list
+    // below the box; it changes nothing of how the box itself is drawn.
+    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
 namespace {
 // An arrow of the up-down control: tells it about a release after the button
 // has handled it.

@@ -106,6 +106,11 @@ private:
     bool open_ = false;
 };
 
+// The design's drop-down count: the list opens below the box with at most
+// rows entries and scrolls the rest. Some Qt styles (Fusion among them)
+// otherwise open it over the box as tall as the screen and ignore the count.
+void setDropDownRows(QComboBox* box, int rows);
+
 // An up-down control: two arrow buttons above each other. A press on an
 // arrow steps the position by one towards the arrow (the upper one up) and
 // repeats while the button is held (pausing while the pointer is off it);

@@ -193,7 +193,7 @@ QGroupBox* TAdDlg::buildMixingGroup()
         list->setObjectName(QStringLiteral("ComboBox%1").arg(n));
         list->setProperty("Tag", n);
         list->addItems(gains);
-        list->setMaxVisibleItems(GainListRows);
+        plat::setDropDownRows(list, GainListRows);
         list->setCurrentIndex(MixGainOff);
         connect(list, &plat::CloseUpComboBox::closeUp, this, plat::guard([this, n] { ComboBoxCloseUp(n); }));
         ComboBoxes[size_t(n)] = list;

@@ -272,6 +272,28 @@ TEST(Adapters, ComboCloseUpComesAfterTheChoiceEvenWhenUnchanged)
     EXPECT_EQ(closeUps.size(), 2u);
 }
 
+// A long list opens with the rows asked for and scrolls the rest, in every
+// style (Fusion, the default here, would open it as tall as the screen).
+TEST(Adapters, DropDownShowsTheRowsAskedFor)
+{
+    for (const int rows : {20, 30}) {
+        QWidget window;
+        auto* combo = new CloseUpComboBox(&window);
+        for (int i = 0; i < 85; ++i) combo->addItem(QStringLiteral("M%1").arg(i + 1));
+        setDropDownRows(combo, rows);
+        window.show();
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(view->isVisible());
+        const int rowHeight = view->sizeHintForRow(0);
+        ASSERT_GT(rowHeight, 0);
+        const int shown = view->viewport()->height() / rowHeight;
+        EXPECT_GE(shown, rows - 1) << rows;
+        EXPECT_LE(shown, rows) << rows;
+        combo->hidePopup();
+    }
+}
+
 TEST(Adapters, ComboDropDownComesBeforeTheListOpens)
 {
     QWidget window;
