@@ -146,7 +146,8 @@ void setDropDownRows(QComboBox* box, int rows)
 {
     box->setMaxVisibleItems(rows);
     // The style sheet property asks the box's style for the scrolled list
-    // below the box; it changes nothing of how the box itself is drawn.
+    // below the box. In Fusion the closed box then looks a little flatter,
+    // as a style sheet draws it; its size and behaviour stay.
     box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 }
 
