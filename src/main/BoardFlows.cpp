@@ -78,6 +78,41 @@ private:
     const plat::Hook<void(bool)>& hook_;
 };
 
+// A status stream that a flow switched on, or tried to: the write may have
+// reached the board although its answer was lost. The flow's own switch-off
+// (call()) is a checked board command; when it fails, one more attempt
+// follows at once, unchecked. A flow that ends before its switch-off (a
+// failed step, an exception) gets that one unchecked attempt from the
+// destructor. Either way the stream does not stay on to spoil the replies
+// of later commands.
+class StreamOff {
+public:
+    explicit StreamOff(bool (*off)()) : off_(off) {}
+    ~StreamOff()
+    {
+        if (!pending_) return;
+        try {
+            off_();
+        } catch (...) {
+            // The flow's own failure is reported already.
+        }
+    }
+    StreamOff(const StreamOff&) = delete;
+    StreamOff& operator=(const StreamOff&) = delete;
+
+    bool call()
+    {
+        pending_ = false;
+        if (off_()) return true;
+        off_();
+        return false;
+    }
+
+private:
+    bool (*off_)();
+    bool pending_ = true;
+};
+
 } // namespace
 
 TBoardFlows::TBoardFlows(TChartDocument& doc, TCompiler& compiler)
@@ -295,10 +330,12 @@ void TBoardFlows::analogFlow()
     const MessagesHeld held(Hooks.HoldWindowMessages);
     if (!boardStep(Hooks.AdLoadFromBoard, "AdLoadFromBoard")) return;
     cmd::hooks().clearRecvBuffer();
-    // The dialog opens and the store runs whatever the switches give.
+    // The dialog opens and the store runs whatever the switches give; the
+    // switch-off (and its retry) comes before the store.
+    StreamOff streamOff([] { return cmd::SetAdStream(1); });
     board(cmd::SetAdStream(0));
     Hooks.AdShowModal();
-    board(cmd::SetAdStream(1));
+    board(streamOff.call());
     boardStep(Hooks.AdStoreToBoard, "AdStoreToBoard");
 }
 
@@ -315,20 +352,15 @@ void TBoardFlows::serialServoFlow()
 void TBoardFlows::transmitterFlow()
 {
     const MessagesHeld held(Hooks.HoldWindowMessages);
+    // Switched off again however the flow ends, also after a switch-on that
+    // failed (its answer may be what was lost). After a failed switch-on,
+    // load or store the flow has failed already: that switch-off is tried
+    // once and its result not counted.
+    StreamOff streamOff([] { return cmd::SetPropoStream(0); });
     if (!board(cmd::SetPropoStream(1))) return;
-    // Once on, the stream is switched off again however the flow ends, or
-    // its packets would keep coming into later replies. After a failed load
-    // or store the flow has failed already: that switch is tried once and
-    // its result not counted.
-    if (!boardStep(Hooks.PropoLoadFromBoard, "PropoLoadFromBoard")) {
-        cmd::SetPropoStream(0);
-        return;
-    }
+    if (!boardStep(Hooks.PropoLoadFromBoard, "PropoLoadFromBoard")) return;
     Hooks.PropoShowValues();
     Hooks.PropoShowModal();
-    if (!boardStep(Hooks.PropoStoreToBoard, "PropoStoreToBoard")) {
-        cmd::SetPropoStream(0);
-        return;
-    }
-    board(cmd::SetPropoStream(0));
+    if (!boardStep(Hooks.PropoStoreToBoard, "PropoStoreToBoard")) return;
+    board(streamOff.call());
 }

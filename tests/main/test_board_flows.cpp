@@ -8,6 +8,7 @@
 #include "chart/MessageDialog.h"
 #include "main/BoardFlows.h"
 #include "protocol/Cmd.h"
+#include "protocol/SystemWord.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -822,5 +823,91 @@ TEST_F(BoardFlowsTest, TrimWriteRefusedStillWakesTheBoard)
     EXPECT_EQ(lastStatus(), "通信失敗");
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0) << "awake";
 }
+
+// ---- Status streams switched off however their flow ends -------------------------
+
+// The analog and transmitter flows switch their status stream on around
+// their dialog. Whatever fails, the stream is off when the flow has ended:
+// a failed switch-off gets one more attempt, and a flow that ends before
+// its switch-off (a lost answer to the switch-on, an exception) still sends
+// one. A stream left on would put its packets into the replies of later
+// commands.
+struct StreamCase {
+    const char* name;
+    void (TBoardFlows::*click)();
+    uint16_t bit;
+    // The fault goes on this exchange of the flow (1 = its first) ...
+    int exchange;
+    boardsim::Fault (*fault)();
+    // ... or the dialog throws.
+    bool throws;
+    // The opcodes and steps of the flow, in order.
+    const char* trace;
+};
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamLeftOnTest : public BoardFlowsTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamLeftOnTest, StreamIsOffAfterTheFlowAndLaterCommandsWork)
+{
+    const StreamCase& c = GetParam();
+    auto& h = flows.Hooks;
+    const auto modal = [this, &c] {
+        mark("modal");
+        if (c.throws) throw std::runtime_error("broken dialog");
+    };
+    h.AdLoadFromBoard = [this] { mark("load"); return true; };
+    h.AdShowModal = modal;
+    h.AdStoreToBoard = [this] { mark("store"); return true; };
+    h.PropoLoadFromBoard = [this] { mark("load"); return true; };
+    h.PropoShowValues = [this] { mark("show"); };
+    h.PropoShowModal = modal;
+    h.PropoStoreToBoard = [this] { mark("store"); return true; };
+    if (c.throws)
+        script.expectMessage("エラー", "broken dialog", mb::IdOk);
+    else
+        board.faultAt(c.exchange, c.fault());
+    newOps();
+
+    (flows.*c.click)();
+
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(traceText(), QString::fromUtf8(c.trace));
+    EXPECT_EQ(board.sim().systemWord(Copy::Working) & c.bit, 0) << board.sim().dump();
+    if (!c.throws) {
+        EXPECT_EQ(lastStatus(), "通信失敗");
+    }
+    EXPECT_FALSE(flows.FlowBusy());
+
+    // Every reply of a later read would carry a packet of a stream still on.
+    boardsim::Options o = board.sim().options();
+    o.packetsInReplies = boardsim::kForever;
+    board.sim().setOptions(o);
+    uint16_t word = 0;
+    EXPECT_TRUE(cmd::ReadSystemWord(false, word)) << board.sim().dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardFlows, StreamLeftOnTest,
+    ::testing::Values(
+        StreamCase{"AnalogSwitchOffRefused", &TBoardFlows::AdBtnClick, 0x0100, 4,
+                   [] { return boardsim::Fault::refuseWrite(0xF2); }, false,
+                   "load F1 F2 modal F1 F2 F1 F2 store"},
+        StreamCase{"AnalogSwitchOffUnanswered", &TBoardFlows::AdBtnClick, 0x0100, 3,
+                   [] { return boardsim::Fault::silent(); }, false, "load F1 F2 modal F1 F2 store"},
+        StreamCase{"AnalogDialogThrows", &TBoardFlows::AdBtnClick, 0x0100, 0, nullptr, true,
+                   "load F1 F2 modal F1 F2"},
+        StreamCase{"TransmitterSwitchOnAnswerShort", &TBoardFlows::OptionMenu3Click, 0x0004, 2,
+                   [] { return boardsim::Fault::shortBy(1, 0xF2); }, false, "F1 F2 F1 F2"},
+        StreamCase{"TransmitterSwitchOnAnswerAfterAStrayByte", &TBoardFlows::OptionMenu3Click, 0x0004, 2,
+                   [] { return boardsim::Fault::strayBytes({0x55}, 0xF2); }, false, "F1 F2 F1 F2"},
+        StreamCase{"TransmitterSwitchOffRefused", &TBoardFlows::OptionMenu3Click, 0x0004, 4,
+                   [] { return boardsim::Fault::refuseWrite(0xF2); }, false,
+                   "F1 F2 load show modal store F1 F2 F1 F2"},
+        StreamCase{"TransmitterSwitchOffUnanswered", &TBoardFlows::OptionMenu3Click, 0x0004, 3,
+                   [] { return boardsim::Fault::silent(); }, false, "F1 F2 load show modal store F1 F2"},
+        StreamCase{"TransmitterDialogThrows", &TBoardFlows::OptionMenu3Click, 0x0004, 0, nullptr, true,
+                   "F1 F2 load show modal F1 F2"}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 } // namespace
