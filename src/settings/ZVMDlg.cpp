@@ -9,6 +9,7 @@
 #include "platform/DialogSeam.h"
 #include "platform/Guard.h"
 #include "protocol/BoardRecords.h"
+#include "protocol/Cmd.h"
 #include "protocol/SettingsCommands.h"
 #include "protocol/SystemWord.h"
 #include "settings/ZVMPrm.h"
@@ -328,10 +329,15 @@ void TZVMDlg::showRow(int channel, bool serial, const QByteArray& Block)
 
 // ------------------------------------------------------------ board traffic
 
+void TZVMDlg::commFailed() const { cmd::hooks().showStatus(flowtext::CommFailed); }
+
 bool TZVMDlg::CheckZvmMode()
 {
     uint16_t word = 0;
-    if (!cmd::ReadSystemWord(false, word)) return false;
+    if (!cmd::ReadSystemWord(false, word)) {
+        commFailed();
+        return false;
+    }
     if (word & cmd::swZvmMode) return true;
     MsgBox(mkWarning, mbsOk, 0, 0, ZvmModeWarning);
     return false;
@@ -359,14 +365,20 @@ void TZVMDlg::SioReadBtnClick()
     if (!CheckZvmMode()) return;
     Busy busy(*this);
     ZVMList->clear();
+    bool failed = false;
     for (int n = 1; n <= ChannelCount; ++n) {
         auto* row = new QTreeWidgetItem(ZVMList);
         showChannel(row, n);
         if (!hasZvm(n)) continue;
         const bool serial = isSerial(n);
         QByteArray block;
-        if (readServo(n, serial, block)) showRow(n, serial, block);
+        if (readServo(n, serial, block))
+            showRow(n, serial, block);
+        else
+            failed = true;
     }
+    // A row without parameters is an unread servo, not an empty one.
+    if (failed) commFailed();
 }
 
 void TZVMDlg::ZVMListDblClick()
@@ -377,20 +389,24 @@ void TZVMDlg::ZVMListDblClick()
     if (!hasZvm(channel) || !editor) return;
     Busy busy(*this);
     const bool serial = isSerial(channel);
-    QByteArray block;
-    if (!readServo(channel, serial, block)) return;
+    QByteArray read;
+    if (!readServo(channel, serial, read)) return commFailed();
     const QTreeWidgetItem* row = ZVMList->topLevelItem(channel - 1);
     editor->setWindowTitle(row->text(colNo) + QLatin1Char(':') + row->text(colName));
-    editor->LoadBlock(serial, block);
+    editor->LoadBlock(serial, read);
     plat::execModal(editor);
     // However the editor was closed: its controls over the block as read,
     // so the bytes it does not show go back unchanged.
+    QByteArray block = read;
     if (serial)
         editor->ControlsToSerialBlock(block);
     else
         editor->ControlsToPwmBlock(block);
-    showRow(channel, serial, block);
-    writeServo(channel, serial, block);
+    // The row shows what the servo holds: the edited block once it took it,
+    // else the block read before the edit.
+    const bool written = writeServo(channel, serial, block);
+    showRow(channel, serial, written ? block : read);
+    if (!written) commFailed();
 }
 
 bool TZVMDlg::ZVMListDragOver(QObject*, QObject* Source, int X, int Y) const
@@ -414,8 +430,9 @@ void TZVMDlg::ZVMListDragDrop(QObject* Sender, QObject* Source, int X, int Y)
     const int from = selectedChannel();
     const bool serial = isSerial(to);
     QByteArray block;
-    if (!readServo(from, serial, block)) return;
+    if (!readServo(from, serial, block)) return commFailed();
     block.truncate(serial ? zvm::SioBlockLen : zvm::PwmBlockLen);
+    // The target row changes only once its servo took the block.
+    if (!writeServo(to, serial, block)) return commFailed();
     showRow(to, serial, block);
-    writeServo(to, serial, block);
 }

@@ -16,8 +16,11 @@
 // A double-click edits the selected servo in the servo parameter editor
 // (ZVMPrm) and writes the block back when the editor closes; dragging a row
 // onto another servo of the same kind copies the whole block to it (rows
-// never move). The dialog is disabled while it talks to the board; the
-// parameter editor is a window of its own and stays usable.
+// never move). A row shows a block only once the servo took it: after a
+// failed write the edited row shows the block as read, a drop's target row
+// stays as it was. The dialog is disabled while it talks to the board; the
+// parameter editor is a window of its own and stays usable. A failed board
+// exchange says "通信失敗" on the status line, as the board flows do.
 //
 // Channel n of the rows (1..24) is n - 1 in the board commands.
 
@@ -89,7 +92,8 @@ public:
     void FillList();
     // True when the board's working system word has the serial-servo mode;
     // when it has not, the warning "電源を再投入してＺＶＭモードに切り替えてください"
-    // first. False without a message when the word cannot be read.
+    // first. False without a message when the word cannot be read (the
+    // status line then says "通信失敗").
     bool CheckZvmMode();
     // Disable / enable the whole dialog for its board traffic.
     void BeginBusy();
@@ -129,6 +133,8 @@ private:
     bool readServo(int channel, bool serial, QByteArray& Block) const;
     // Writes Block (without a check byte beyond the block) to the servo.
     bool writeServo(int channel, bool serial, const QByteArray& Block) const;
+    // "通信失敗" on the status line: a board exchange of the list failed.
+    void commFailed() const;
 };
 
 // The program's one serial-servo list, set by the program while it exists.

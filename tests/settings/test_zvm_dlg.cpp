@@ -340,6 +340,7 @@ TEST_F(ZvmList, DoubleClickEditsTheServoAndWritesTheBlockOnClose)
     EXPECT_EQ(ProtocolFixture::toQ(board.sim().zvmSioParams(0)), expected);
     EXPECT_EQ(row(1)[TZVMDlg::colPunch], QStringLiteral("9"));
     EXPECT_EQ(row(1)[TZVMDlg::colLimitL], QStringLiteral("9000"));
+    EXPECT_FALSE(board.statusLines.contains(QStringLiteral("通信失敗")));
     EXPECT_TRUE(dlg.isEnabled());
 }
 
@@ -360,21 +361,69 @@ TEST_F(ZvmList, ClosingTheEditorUntouchedWritesLevelsOutsideTheListsAsOne)
     EXPECT_EQ(row(2)[TZVMDlg::colDeadBand], QStringLiteral("1"));
 }
 
-TEST_F(ZvmList, AFailedWriteLeavesTheRowWithTheEditedValues)
+// A write the servo did not take leaves its row showing what the servo
+// holds (for an edit, the block as read before it; for a drop, the target
+// row as it was) and says so on the status line.
+struct FailedWriteCase {
+    std::string name;
+    int from;  // the edited row, or the dragged one
+    int to;    // 0 for an edit, else the drop's target row
+    boardsim::Fault fault;
+};
+
+class ZvmListFailedWrite : public ZvmList, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(ZvmListFailedWrite, RowKeepsWhatTheServoHolds)
 {
+    const FailedWriteCase& c = GetParam();
+    const int target = c.to ? c.to : c.from;
+    const bool serial = target == 1 || target == 4;
     setMode(true);
-    board.sim().addFault(boardsim::Fault::refuseWrite(WriteSio, boardsim::kForever));
+    dlg.SioReadBtnClick();  // every row shows its servo's block
+    const QStringList before = row(target);
+    ASSERT_FALSE(before[TZVMDlg::colPunch].isEmpty());
+    const Bytes held = serial ? board.sim().zvmSioParams(target - 1) : board.sim().zvmPwmParams(target - 1);
+    board.statusLines.clear();
+    board.sim().clearLog();
+
     DialogScript script;
-    script.expectModal([&](QDialog*) {
-        editor.Reverse->setCurrentIndex(1);
-        return int(QDialog::Rejected);
-    });
-    doubleClick(centreOf(1));
+    if (c.to) {
+        // The drop's read, then its write.
+        board.faultAt(2, c.fault);
+        select(c.from);
+        const QPoint at = centreOf(c.to);
+        dlg.ZVMListDragDrop(dlg.ZVMList, dlg.ZVMList, at.x(), at.y());
+    } else {
+        // The mode check, the read, then the write.
+        board.faultAt(3, c.fault);
+        script.expectModal([&](QDialog*) {
+            editor.Punch->setCurrentIndex(8);
+            editor.Reverse->setCurrentIndex(1);
+            return int(QDialog::Rejected);
+        });
+        doubleClick(centreOf(c.from));
+    }
     EXPECT_TRUE(script.done());
-    EXPECT_EQ(row(1)[TZVMDlg::colReverse], QStringLiteral("ON"));
-    EXPECT_EQ(ProtocolFixture::toQ(board.sim().zvmSioParams(0)), sio1);
+
+    ASSERT_EQ(board.sim().requests(serial ? WriteSio : WritePwm).empty(), false) << board.sim().dump();
+    EXPECT_EQ(serial ? board.sim().zvmSioParams(target - 1) : board.sim().zvmPwmParams(target - 1), held);
+    EXPECT_EQ(row(target), before);
+    ASSERT_FALSE(board.statusLines.isEmpty());
+    EXPECT_EQ(board.statusLines.last(), QStringLiteral("通信失敗"));
     EXPECT_TRUE(dlg.isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, ZvmListFailedWrite,
+    ::testing::Values(
+        FailedWriteCase{"EditRefused", 1, 0, boardsim::Fault::refuseWrite(WriteSio, boardsim::kForever)},
+        FailedWriteCase{"EditUnanswered", 1, 0, boardsim::Fault::mute(WriteSio, boardsim::kForever)},
+        FailedWriteCase{"EditLineHungUp", 1, 0, boardsim::Fault::hangUp(WriteSio)},
+        FailedWriteCase{"PwmEditUnanswered", 2, 0, boardsim::Fault::mute(WritePwm, boardsim::kForever)},
+        FailedWriteCase{"DropRefused", 4, 1, boardsim::Fault::refuseWrite(WriteSio, boardsim::kForever)},
+        FailedWriteCase{"DropLineHungUp", 4, 1, boardsim::Fault::hangUp(WriteSio)},
+        FailedWriteCase{"PwmDropUnanswered", 24, 2, boardsim::Fault::mute(WritePwm, boardsim::kForever)}),
+    caseName<FailedWriteCase>);
 
 struct NoEditCase {
     std::string name;
