@@ -1,7 +1,6 @@
 #include "AdDlg.h"
 
 #include "chart/MixWords.h"
-#include "chart/TableDlg.h"
 #include "editors/PoseChannels.h"
 #include "editors/PrmDlg.h"
 #include "main/BoardFlows.h"
@@ -13,6 +12,7 @@
 #include "platform/Numbers.h"
 #include "protocol/Cmd.h"
 #include "protocol/SettingsCommands.h"
+#include "settings/MotionChoice.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -309,20 +309,7 @@ QLineEdit* TAdDlg::LevelEdit(int Line) const
     return Line >= 0 && Line < LinesPerInput ? LevelEdits[size_t(Line)] : nullptr;
 }
 
-QStringList TAdDlg::motionChoices() const
-{
-    const TTableDlg* table = main_ ? main_->Forms.TableDlg : nullptr;
-    QStringList list{cmd::MotionChoiceOff};
-    for (int slot = 0; slot < cmd::SlotCount; ++slot) {
-        if (!table) {
-            list << cmd::SlotLabel(slot);
-            continue;
-        }
-        list << table->RowText(slot, TTableDlg::colNo) + ' ' + table->RowText(slot, TTableDlg::colName) + ' ' +
-                    table->RowText(slot, TTableDlg::colDate);
-    }
-    return list;
-}
+QStringList TAdDlg::motionChoices() const { return MotionChoiceItems(main_ ? main_->Forms.TableDlg : nullptr); }
 
 void TAdDlg::copyChannelNames()
 {

@@ -1,6 +1,5 @@
 #include "OptDlg.h"
 
-#include "chart/TableDlg.h"
 #include "editors/PrmDlg.h"
 #include "main/BoardFlows.h"
 #include "main/MainWindow.h"
@@ -12,6 +11,7 @@
 #include "protocol/Cmd.h"
 #include "protocol/SettingsCommands.h"
 #include "protocol/SystemWord.h"
+#include "settings/MotionChoice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -85,21 +85,6 @@ QLabel* newLabel(QWidget* parent, const char* name, const QString& caption)
 }
 
 } // namespace
-
-QStringList MotionChoiceItems(const TTableDlg* table)
-{
-    QStringList items{cmd::MotionChoiceOff};
-    for (int slot = 0; slot < cmd::SlotCount; ++slot) {
-        if (!table) {
-            items << cmd::SlotLabel(slot);
-            continue;
-        }
-        items << table->RowText(slot, TTableDlg::colNo) + QLatin1Char(' ') +
-                     table->RowText(slot, TTableDlg::colName) + QLatin1Char(' ') +
-                     table->RowText(slot, TTableDlg::colDate);
-    }
-    return items;
-}
 
 int AlarmTenthsFromRaw(int raw) { return plat::roundHalfEven(raw * kTenthsPerRaw); }
 int AlarmRawFromTenths(int tenths) { return plat::roundHalfEven(tenths / kTenthsPerRaw); }
@@ -204,7 +189,10 @@ TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
 
 void TOptDlg::Connect(TVelmora3& main)
 {
-    SetSources(main.Forms.TableDlg, PrmDlg);
+    // The slot table is connected to the main window after this dialog:
+    // it is looked up there whenever the lists are filled.
+    main_ = &main;
+    SetSources(nullptr, PrmDlg);
     BoardFlowHooks& flows = main.Flows->Hooks;
     flows.OptLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
     flows.OptShowModal.set(this, [this] { plat::execModal(this); });
@@ -218,9 +206,15 @@ void TOptDlg::SetSources(const TTableDlg* table, TPrmDlg* pose)
 
 // ------------------------------------------------------------------ load
 
+const TTableDlg* TOptDlg::slotTable() const
+{
+    if (table_) return table_;
+    return main_ ? main_->Forms.TableDlg : nullptr;
+}
+
 void TOptDlg::fillSlotLists()
 {
-    const QStringList items = MotionChoiceItems(table_);
+    const QStringList items = MotionChoiceItems(slotTable());
     for (QComboBox* box : {BtnList, StartList, AlarmList}) {
         const QSignalBlocker block(box);
         box->clear();

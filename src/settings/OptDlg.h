@@ -24,11 +24,6 @@ class TPrmDlg;
 class TTableDlg;
 class TVelmora3;
 
-// The "OFF" entry followed by one entry per board slot 0..84 (entry k is
-// slot k - 1), each the slot-table row's number, name and date joined by
-// blanks; "OFF" and the slot labels alone while there is no table.
-QStringList MotionChoiceItems(const TTableDlg* table);
-
 // Tenths of a volt of the low-voltage threshold and the board's raw value
 // (units of 0.01539 V), both rounded halves to even; and the display of
 // tenths as "00.0V" (at least two integer digits, one decimal).
@@ -40,12 +35,13 @@ class TOptDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TOptDlg(QWidget* parent = nullptr);
-    // Fills the board flows' options hooks; takes the slot table and the
-    // pose editor as its sources.
+    // Fills the board flows' options hooks; takes the main window's slot
+    // table (at each load) and the pose editor as its sources.
     void Connect(TVelmora3& main);
-    // The slot table the slot lists come from and the pose editor that gives
-    // the channel names and colours and follows the serial-servo mask (either
-    // may be null: the lists then hold empty names, the boxes keep theirs).
+    // The slot table the slot lists come from (null: the main window's) and
+    // the pose editor that gives the channel names and colours and follows
+    // the serial-servo mask (either may be missing: the lists then hold the
+    // slot labels alone, the boxes keep their captions).
     void SetSources(const TTableDlg* table, TPrmDlg* pose);
 
     // Fills every control from the board; false at the first failed read,
@@ -102,9 +98,11 @@ private:
     void showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask);
     static QByteArray maskOf(const std::array<plat::CheckBox*, 25>& boxes);
     void fillSlotLists();
+    const TTableDlg* slotTable() const;
 
     const TTableDlg* table_ = nullptr;
     TPrmDlg* pose_ = nullptr;
+    TVelmora3* main_ = nullptr;
 };
 
 // The program's one options dialog, set by the program while it exists.

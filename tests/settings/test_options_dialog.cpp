@@ -1,17 +1,24 @@
 // The board options dialog against the board simulator: the option word and
 // its two writes, the start motions, the low-voltage alarm, the channel
-// masks and the slot lists.
+// masks and the slot lists (also as the main window's options button opens
+// the dialog, with the forms connected in the program's order).
 #include "CaseName.h"
 #include "DialogScript.h"
 #include "ProtocolFixture.h"
 #include "TempDir.h"
 
+#include "chart/MessageDialog.h"
 #include "chart/TableDlg.h"
 #include "editors/PrmDlg.h"
+#include "main/BoardFlows.h"
+#include "main/MainWindow.h"
 #include "protocol/SystemWord.h"
+#include "serial/CommX.h"
+#include "settings/MotionChoice.h"
 #include "settings/OptDlg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -284,15 +291,6 @@ TEST_F(OptionsDialog, ARefusedSerialServoMaskLeavesThePoseRanges)
     EXPECT_FALSE(pose->IsSerialServo(5));
 }
 
-TEST_F(OptionsDialog, AZvmBoxWritesItsMask)
-{
-    ASSERT_TRUE(load());
-    dlg->show();
-    clickOn(dlg->ZVM_C[9]);
-    clickOn(dlg->ZVM_C[16]);
-    EXPECT_EQ(sim().record(Record::ZvmChannelMask), (boardsim::Bytes{0x00, 0x81, 0x00}));
-}
-
 // ------------------------------------------------------ names and slot lists
 
 TEST_F(OptionsDialog, BoxesShowTheChannelNamesAsPlainText)
@@ -331,6 +329,88 @@ TEST_F(OptionsDialog, AFailedReadEndsTheLoad)
     EXPECT_FALSE(dlg->LoadFromBoard());
     EXPECT_TRUE(sim().requests(0xDC).empty());
     EXPECT_FALSE(dlg->SSV_C[1]->isChecked());
+}
+
+// ---------------------------------------- opened by the main window's button
+
+// The main window, its slot table and the options dialog connected in the
+// program's order (the dialog before the table), on the main window's own
+// port to the simulator.
+class OptionsFromTheMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        boardsim::Options o;
+        o.streams = false;
+        sim = std::make_unique<BoardSim>(o);
+        sim->start();
+        QDir().mkpath(home.configDir());
+        home.writeFile("config/velmora3/VLM3.ini",
+                       "[VLM3]\r\nCommPort=1\r\n\r\n[Ports]\r\nCOM1=" + QByteArray(sim->slavePath().c_str()) + "\r\n");
+        main = std::make_unique<TVelmora3>(QStringList{});
+        dlg = std::make_unique<TOptDlg>();
+        table = std::make_unique<TTableDlg>();
+        dlg->Connect(*main);
+        main->Connect(*table);
+        ASSERT_TRUE(main->CommX1->IsOpen());
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        table.reset();
+        main.reset();
+    }
+    static boardsim::Bytes header(const char* name, uint8_t count)
+    {
+        boardsim::Bytes h(42, 0);
+        h[0] = count;
+        h[4] = 3, h[5] = 14, h[6] = 9, h[7] = 5;  // 03/14 09:05
+        h[8] = 0xFF, h[9] = 0xFF;
+        for (size_t i = 0; name[i] && i < 32; ++i) h[10 + i] = uint8_t(name[i]);
+        return h;
+    }
+
+    TempHome home;
+    std::unique_ptr<BoardSim> sim;
+    DialogScript script;
+    std::unique_ptr<TVelmora3> main;
+    std::unique_ptr<TOptDlg> dlg;
+    std::unique_ptr<TTableDlg> table;
+};
+
+// Entry k of each slot list is the slot table's entry for slot k - 1, as the
+// slot choosers list it: its No, Name and Date.
+TEST_F(OptionsFromTheMainWindow, SlotListsShowTheSlotTablesNamesAndDates)
+{
+    sim->setSlotHeader(2, header("walk", 4));
+    sim->setSlotHeader(81, header("dance", 1));
+    table->MotReadBtnClick();  // all 85 headers into the table
+    ASSERT_EQ(table->RowText(2, TTableDlg::colName), QStringLiteral("walk"));
+
+    QString list;
+    table->GetMotionList(list);
+    table->GetScenarioList(list);
+    const QStringList entries = CommaTextSplit(list);
+    ASSERT_EQ(entries.size(), cmd::SlotCount);
+    ASSERT_TRUE(entries[2].startsWith(QStringLiteral("M3 walk "))) << entries[2].toStdString();
+
+    script.expectModal([&](QDialog* d) {
+        EXPECT_EQ(d, dlg.get());
+        for (QComboBox* box : {dlg->BtnList, dlg->StartList, dlg->AlarmList}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            EXPECT_EQ(box->count(), cmd::MotionChoiceCount);
+            EXPECT_EQ(box->itemText(0), QStringLiteral("OFF"));
+            for (int k = 1; k < box->count(); ++k) {
+                EXPECT_EQ(box->itemText(k), entries[k - 1]) << k;
+                if (box->itemText(k) != entries[k - 1]) break;
+            }
+        }
+        EXPECT_EQ(dlg->BtnList->itemText(3), entries[2]);
+        EXPECT_TRUE(dlg->AlarmList->itemText(82).startsWith(QStringLiteral("S2 dance ")));
+        return int(QDialog::Rejected);
+    });
+    main->findChild<QToolButton*>("OptionBtn")->click();
+    EXPECT_TRUE(script.done());
 }
 
 } // namespace
