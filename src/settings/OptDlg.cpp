@@ -259,15 +259,21 @@ void TOptDlg::ShowAlarmVoltage(int Raw)
     AlmVoltEdit->setText(AlarmVoltageText(tenths));
 }
 
-void TOptDlg::showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask)
+void TOptDlg::checkMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask)
 {
     const cmd::TChannelMask mask = cmd::TChannelMask::Decode(Mask).value_or(cmd::TChannelMask{});
     for (int n = 1; n <= cmd::ChannelCount; ++n) {
         plat::CheckBox* box = boxes[size_t(n)];
-        {
-            const QSignalBlocker block(box);
-            box->setChecked(mask.Bit(n - 1));
-        }
+        const QSignalBlocker block(box);
+        box->setChecked(mask.Bit(n - 1));
+    }
+}
+
+void TOptDlg::showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask)
+{
+    checkMask(boxes, Mask);
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        plat::CheckBox* box = boxes[size_t(n)];
         if (!pose_) continue;
         box->setText(plainCaption(pose_->ChannelName(n)));
         plat::setControlColor(box, pose_->ChannelColor(n));
@@ -275,8 +281,17 @@ void TOptDlg::showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByte
     }
 }
 
-void TOptDlg::ShowSerialServoMask(const QByteArray& Mask) { showMask(SSV_C, Mask); }
-void TOptDlg::ShowZvmMask(const QByteArray& Mask) { showMask(ZVM_C, Mask); }
+void TOptDlg::ShowSerialServoMask(const QByteArray& Mask)
+{
+    showMask(SSV_C, Mask);
+    serialServoMask_ = GetSerialServoMask();
+}
+
+void TOptDlg::ShowZvmMask(const QByteArray& Mask)
+{
+    showMask(ZVM_C, Mask);
+    zvmMask_ = GetZvmMask();
+}
 
 QByteArray TOptDlg::maskOf(const std::array<plat::CheckBox*, 25>& boxes)
 {
@@ -338,15 +353,29 @@ void TOptDlg::AlmVoltBtnClick() { AlmVoltEdit->setText(AlarmVoltageText(AlmVoltB
 
 void TOptDlg::AlmVoltBtnMouseUp() { StoreAlarm(); }
 
+// A mask write: the boxes keep the user's change only once the board took
+// it; after a failure they show the board's mask again.
 void TOptDlg::SSV_CMouseUp()
 {
     const QByteArray mask = GetSerialServoMask();
     QByteArray data = mask;
-    if (cmd::WriteSerialServoMask(true, data) && pose_) pose_->SetServoRanges(mask);
+    if (!cmd::WriteSerialServoMask(true, data)) {
+        checkMask(SSV_C, serialServoMask_);
+        cmd::hooks().showStatus(flowtext::CommFailed);
+        return;
+    }
+    serialServoMask_ = mask;
+    if (pose_) pose_->SetServoRanges(mask);
 }
 
 void TOptDlg::ZVM_CMouseUp()
 {
-    QByteArray data = GetZvmMask();
-    cmd::WriteZvmChannelMask(true, data);
+    const QByteArray mask = GetZvmMask();
+    QByteArray data = mask;
+    if (!cmd::WriteZvmChannelMask(true, data)) {
+        checkMask(ZVM_C, zvmMask_);
+        cmd::hooks().showStatus(flowtext::CommFailed);
+        return;
+    }
+    zvmMask_ = mask;
 }

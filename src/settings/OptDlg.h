@@ -8,7 +8,10 @@
 // closing the window writes nothing. The dialog keeps no copy of the board
 // records: each change reads the record it patches again, changes its own
 // fields and writes it back, so the fields it does not show survive. No
-// message is shown; a failed exchange just leaves the board as it was.
+// message is shown; a failed exchange just leaves the board as it was. The
+// channel-mask boxes show a change only once the board took it: after a
+// failed mask write they show the board's mask again and the status line
+// says "通信失敗".
 
 #include "platform/Adapters.h"
 
@@ -95,6 +98,9 @@ public:
     std::array<plat::CheckBox*, 25> ZVM_C{};
 
 private:
+    // The boxes checked by Mask; showMask also gives them the channels'
+    // names and colours.
+    static void checkMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask);
     void showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask);
     static QByteArray maskOf(const std::array<plat::CheckBox*, 25>& boxes);
     void fillSlotLists();
@@ -103,6 +109,10 @@ private:
     const TTableDlg* table_ = nullptr;
     TPrmDlg* pose_ = nullptr;
     TVelmora3* main_ = nullptr;
+    // The masks the board holds as far as the dialog knows: as loaded, then
+    // as last written with success. A failed write puts the boxes back to it.
+    QByteArray serialServoMask_ = QByteArray(3, 0);
+    QByteArray zvmMask_ = QByteArray(3, 0);
 };
 
 // The program's one options dialog, set by the program while it exists.

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -286,9 +287,73 @@ TEST_F(OptionsDialog, ARefusedSerialServoMaskLeavesThePoseRanges)
     dlg->show();
     board.faultAt(1, Fault::refuseWrite(0xEA));
     clickOn(dlg->SSV_C[5]);
-    EXPECT_TRUE(dlg->SSV_C[5]->isChecked());  // as the user set it
+    EXPECT_FALSE(dlg->SSV_C[5]->isChecked());  // back to what the board holds
     EXPECT_EQ(sim().record(Record::SerialServoMask), (boardsim::Bytes{0, 0, 0}));
     EXPECT_FALSE(pose->IsSerialServo(5));
+}
+
+// A mask write that fails puts the boxes back to the mask the board holds
+// and says so; the next box clicked then writes the board's mask with only
+// its own change. After a hang-up every click fails and is put back.
+struct MaskFailure {
+    const char* what;
+    bool serial;      // the serial-servo group, else the ZVM group
+    Fault fault;      // on the first mask write
+    bool lineGone;    // the second write fails too
+};
+
+void PrintTo(const MaskFailure& c, std::ostream* os) { *os << c.what; }
+
+class MaskWriteFailure : public OptionsDialog, public ::testing::WithParamInterface<MaskFailure> {};
+
+TEST_P(MaskWriteFailure, PutsTheBoxesBackToTheBoardsMask)
+{
+    const MaskFailure& c = GetParam();
+    const Record record = c.serial ? Record::SerialServoMask : Record::ZvmChannelMask;
+    const auto& boxes = c.serial ? dlg->SSV_C : dlg->ZVM_C;
+    sim().setRecord(record, {0x01, 0x00, 0x80});  // channels 1 and 24
+    ASSERT_TRUE(load());
+    dlg->show();
+    board.statusLines.clear();
+
+    board.faultAt(1, c.fault);
+    clickOn(boxes[3]);
+    EXPECT_FALSE(boxes[3]->isChecked());
+    EXPECT_TRUE(boxes[1]->isChecked());
+    EXPECT_TRUE(boxes[24]->isChecked());
+    EXPECT_EQ(board.statusLines, QStringList{flowtext::CommFailed});
+    EXPECT_FALSE(pose->IsSerialServo(3));
+
+    board.statusLines.clear();
+    clickOn(boxes[9]);
+    EXPECT_EQ(boxes[9]->isChecked(), !c.lineGone);
+    EXPECT_FALSE(boxes[3]->isChecked());
+    EXPECT_EQ(board.statusLines.contains(flowtext::CommFailed), c.lineGone);
+    if (!c.lineGone) {
+        EXPECT_EQ(sim().record(record), (boardsim::Bytes{0x01, 0x01, 0x80})) << sim().dump();
+        EXPECT_EQ(pose->IsSerialServo(9), c.serial);
+    } else {
+        EXPECT_EQ(sim().record(record), (boardsim::Bytes{0x01, 0x00, 0x80}));
+    }
+    EXPECT_FALSE(pose->IsSerialServo(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, MaskWriteFailure,
+    ::testing::Values(MaskFailure{"serial servo write refused", true, Fault::refuseWrite(0xEA), false},
+                      MaskFailure{"serial servo write unanswered", true, Fault::mute(0xEA), false},
+                      MaskFailure{"serial servo line hung up", true, Fault::hangUp(0xEA), true},
+                      MaskFailure{"zvm write refused", false, Fault::refuseWrite(0xDD), false},
+                      MaskFailure{"zvm line hung up", false, Fault::hangUp(0xDD), true}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+TEST_F(OptionsDialog, AZvmBoxWritesItsMask)
+{
+    ASSERT_TRUE(load());
+    dlg->show();
+    clickOn(dlg->ZVM_C[9]);
+    clickOn(dlg->ZVM_C[16]);
+    EXPECT_EQ(sim().record(Record::ZvmChannelMask), (boardsim::Bytes{0x00, 0x81, 0x00}));
 }
 
 // ------------------------------------------------------ names and slot lists
