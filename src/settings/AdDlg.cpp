@@ -229,6 +229,7 @@ QGroupBox* TAdDlg::buildTriggerGroup()
         motions->setObjectName(QStringLiteral("MotList%1").arg(line + 1));
         motions->setProperty("Tag", line);
         motions->setMinimumWidth(200);
+        plat::setDropDownRows(motions, MotionChoiceRows);
         motions->addItems(motionChoices());
         motions->setCurrentIndex(0);
         connect(motions, &plat::CloseUpComboBox::closeUp, this, plat::guard([this, line] { MotListCloseUp(line); }));

@@ -12,3 +12,7 @@ class TTableDlg;
 // row, so a name with commas or quotes is still one entry and never moves a
 // slot to another entry. Without a table: "OFF" and the slot labels alone.
 QStringList MotionChoiceItems(const TTableDlg* table);
+
+// Rows a slot list shows when dropped (the forms' default count): it opens
+// below its box and scrolls, instead of covering the screen.
+inline constexpr int MotionChoiceRows = 8;

@@ -120,6 +120,7 @@ TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
     BtnList = newList(this, "BtnList");
     StartList = newList(this, "StartList");
     AlarmList = newList(this, "AlarmList");
+    for (QComboBox* list : {BtnList, StartList, AlarmList}) plat::setDropDownRows(list, MotionChoiceRows);
     lists->addWidget(newLabel(this, "Label2", QStringLiteral("スタートスイッチでモーション・シナリオを再生する")), 0, 0, 1, 2);
     lists->addWidget(BtnList, 1, 0, 1, 2);
     lists->addWidget(newLabel(this, "Label3", QStringLiteral("電源投入時にモーション・シナリオを再生する")), 2, 0, 1, 2);
