@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace plat {
 
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
@@ -42,9 +46,18 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error
     QSaveFile file(path);
     // Never fall back to writing in place: that could leave half a file.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
+    // Unbuffered: a buffered write that fails only when the buffer is
+    // flushed at the commit (a full disk, a small file) is not noticed by
+    // the commit, which would then put a cut file in the old one's place.
+    // Written straight away, a short write shows in the count.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+    errno = 0;
+    const qint64 written = file.write(data);
+    if (written != data.size()) {
+        const int cause = errno;
+        QString why = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        if (why.isEmpty() && cause) why = QString::fromLocal8Bit(std::strerror(cause));
+        if (why.isEmpty()) why = QStringLiteral("%1 of %2 bytes written").arg(std::max<qint64>(written, 0)).arg(data.size());
         file.cancelWriting();
         return fail(why);
     }

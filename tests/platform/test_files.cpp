@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "platform/Files.h"
 
@@ -59,6 +60,31 @@ TEST(Files, WriteFailingHalfWayKeepsTheOldFile)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readWholeFile(kept), QByteArray("old contents"));
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"kept.qvd"}) << "no temporary left";
+}
+
+// A disk that fills up during a write of a file of any size, small ones
+// too (they pass through a buffer that is written only at the commit): the
+// old file stays whole, nothing is left beside it, and the reason is given.
+TEST(Files, WriteOnAFullDiskKeepsTheOldFileWhateverItsSize)
+{
+    for (const qsizetype size : {qsizetype(40), qsizetype(2000), qsizetype(100000)}) {
+        SCOPED_TRACE(size);
+        TempHome home;
+        const QString kept = home.file("VLM3.ini");
+        ASSERT_TRUE(writeFileAtomic(kept, "old contents"));
+        QString error;
+        bool written = true;
+        {
+            FileSizeLimit full(32);
+            ASSERT_TRUE(full.ok());
+            written = writeFileAtomic(kept, QByteArray(size, 'n'), &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.startsWith(kept + ": ")) << error.toStdString();
+        EXPECT_GT(error.size(), kept.size() + 2) << "no reason given";
+        EXPECT_EQ(readWholeFile(kept), QByteArray("old contents"));
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"VLM3.ini"});
+    }
 }
 
 TEST(Files, ReadWholeFileRefusesWhatIsNoFile)
