@@ -970,13 +970,15 @@ bool TPrmDlg::LoadBackground(const QString& Path)
     if (Path.isEmpty()) return false;
     const QFileInfo info(Path);
     if (!info.exists()) return false;
-    // Only a regular file is read: a FIFO or a device would block.
+    // Only a regular file is read (a FIFO or a device would block), and only
+    // up to the size of a sensible photograph: a huge file is refused
+    // unread, with the message of a picture that cannot be read.
     bool loaded = false;
     if (info.isFile()) {
         const QString name = info.fileName();
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const bool bitmap = dot >= 0 && name.mid(dot).toLower() == QLatin1String(".bmp");
-        const std::optional<QByteArray> data = plat::readWholeFile(Path);
+        const std::optional<QByteArray> data = plat::readWholeFile(Path, nullptr, MaxPictureBytes);
         QImage picture;
         if (data && picture.loadFromData(*data, bitmap ? "BMP" : "JPEG")) {
             BackgroundPicture = picture;

@@ -11,7 +11,7 @@
 
 namespace plat {
 
-std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error, qint64 maxBytes)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -27,11 +27,29 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
         if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
+    const auto tooLarge = [&] {
+        if (error) *error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes);
+        return std::nullopt;
+    };
+    if (maxBytes >= 0 && file.size() > maxBytes) return tooLarge();
+    QByteArray data;
+    if (maxBytes < 0) {
+        data = file.readAll();
+    } else {
+        // In pieces, so that a file that grows after the size was seen is
+        // still cut at one byte past the limit.
+        data.reserve(qsizetype(file.size()));
+        while (data.size() <= maxBytes) {
+            const QByteArray piece = file.read(std::min<qint64>(qint64(1) << 20, maxBytes + 1 - data.size()));
+            if (piece.isEmpty()) break;
+            data += piece;
+        }
+    }
     if (file.error() != QFileDevice::NoError) {
         if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
+    if (maxBytes >= 0 && data.size() > maxBytes) return tooLarge();
     return data;
 }
 

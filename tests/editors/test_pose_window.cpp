@@ -376,6 +376,38 @@ TEST_F(Picture, FailedFirstLoadKeepsTheWindowSize)
     EXPECT_TRUE(script.done());
 }
 
+TEST_F(Picture, FileLargerThanAPhotographIsRefusedUnread)
+{
+    // A real bitmap with a sparse tail: read whole, each would load. The
+    // file named in the settings file is refused at start-up with the
+    // message of a picture that cannot be read, before it is read.
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool loads;
+    } cases[] = {
+        {"AtTheLimit", pose::MaxPictureBytes, true},
+        {"OneByteMore", pose::MaxPictureBytes + 1, false},
+        {"OneAndAHalfGigabytes", qint64(1536) << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bmp = picture("big.bmp", "BMP", QSize(64, 48));
+        {
+            QFile f(bmp);
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        dlg.reset();
+        home.writeFile("config/velmora3/VLM3.ini", ("[VLM3]\r\nBmp=" + bmp + "\r\nBackground=1\r\n").toUtf8());
+        if (!c.loads)
+            script.expectMessage(QStringLiteral("エラー"), QStringLiteral("指定の背景画像がありません"), mb::IdOk);
+        makeEditor();
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(dlg->BackgroundPicture.size(), c.loads ? QSize(64, 48) : QSize(0, 0));
+        EXPECT_EQ(dlg->BmpPath, bmp);  // kept, though refused
+    }
+}
+
 TEST_F(Picture, CancelledChoiceChangesNothing)
 {
     choose(QString());

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,43 @@ TEST(Files, ReadWholeFileRefusesWhatIsNoFile)
     EXPECT_FALSE(readWholeFile(home.path()));
     home.writeFile("empty", "");
     EXPECT_EQ(readWholeFile(home.file("empty")), QByteArray());
+}
+
+TEST(Files, ReadWholeFileRefusesAFileOverTheLimitUnread)
+{
+    // Sparse files: a refused one is never read, so even 1.5 GB costs
+    // nothing.
+    TempHome home;
+    struct Case {
+        const char* name;
+        qint64 size;
+        qint64 limit;
+        bool read;
+    } cases[] = {
+        {"Empty", 0, 0, true},
+        {"AtTheLimit", 4096, 4096, true},
+        {"OneByteOver", 4097, 4096, false},
+        {"HugeOverALargeLimit", qint64(1536) << 20, qint64(64) << 20, false},
+        {"NoLimit", 5000, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.file(QString::fromLatin1(c.name));
+        home.writeFile(c.name, "head");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        QString error;
+        const std::optional<QByteArray> data = readWholeFile(path, &error, c.limit);
+        ASSERT_EQ(data.has_value(), c.read) << error.toStdString();
+        if (c.read) {
+            EXPECT_EQ(data->size(), c.size);
+            EXPECT_TRUE(data->startsWith(QByteArray("head").left(c.size)));
+        } else {
+            EXPECT_TRUE(error.startsWith(path + ": ")) << error.toStdString();
+        }
+    }
 }
 
 TEST(Files, ConfigDirFollowsXdgAndIsCreated)
