@@ -1075,7 +1075,11 @@ void TPrmDlg::SaveLayout()
 {
     plat::IniFile ini(SettingsFilePath());
     ini.load();
+    // A file that cannot be written at all was reported by the main
+    // window's save a moment before; one that takes the old content but
+    // not the layout (a disk that fills up) is reported here.
     if (!ini.save()) return;
     WriteLayout(ini, CurrentLayout());
-    ini.save();
+    QString error;
+    if (!ini.save(&error)) ReportNotSaved(ini.path(), error);
 }

@@ -1,6 +1,7 @@
 // The pose editor's window: the layout in the settings file at start and
 // exit, the popup menu and its targets, panel colours, dragging with the
 // hold switch, and the background picture.
+#include "FileSizeLimit.h"
 #include "PoseFixture.h"
 
 #include "chart/SettingsFile.h"
@@ -92,6 +93,34 @@ TEST_F(Window, UnwritableSettingsFileKeepsTheBuiltInLayoutAndWritesNothing)
     EXPECT_EQ(dlg->ChannelName(13), "CH13");
     dlg.reset();
     EXPECT_TRUE(QFileInfo(home.configDir() + "/VLM3.ini").isDir());
+}
+
+TEST_F(Window, LayoutTheDiskCannotTakeIsReportedAndTheOldFileStays)
+{
+    // The disk has room for the file as it was, not for the layout: the
+    // write at the end fails after the file was found writable.
+    dlg.reset();
+    const QByteArray old = "[VLM3]\r\nGrid=1\r\n\r\n";
+    home.writeFile("config/velmora3/VLM3.ini", old);
+    makeEditor();
+    const QString path = SettingsFilePath();
+    {
+        FileSizeLimit nearlyFull(rlim_t(old.size()) + 16);
+        ASSERT_TRUE(nearlyFull.ok());
+        script.expect(plat::DialogKind::Message, [&](const plat::DialogRequest& r) {
+            const QString start = NotSavedText(path, path + ": ");
+            EXPECT_EQ(r.title, "エラー");
+            EXPECT_TRUE(r.text.startsWith(start)) << r.text.toStdString();
+            EXPECT_GT(r.text.size(), start.size()) << "no reason given";
+            plat::DialogAnswer a;
+            a.result = mb::IdOk;
+            return a;
+        });
+        dlg.reset();
+    }
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(home.readFile("config/velmora3/VLM3.ini"), old);
+    EXPECT_EQ(QDir(home.configDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"VLM3.ini"});
 }
 
 TEST_F(Window, NamesNeverCarryControlCharacters)
