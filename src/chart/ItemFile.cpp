@@ -4,10 +4,22 @@
 #include "platform/DialogSeam.h"
 #include "platform/IniFile.h"
 
+#include <algorithm>
+
 namespace {
 const QString kItem = QStringLiteral("Item");
 const QString kLink = QStringLiteral("Link");
 const QString kItemFile = QStringLiteral("ItemFile");
+
+// An item's left (top) edge inside the canvas: below 0 becomes 0, at or
+// beyond the right (lower) edge less the item's size becomes one pixel
+// before it. An item as wide (high) as the canvas or more cannot fit: it
+// starts at 0 and reaches beyond the far edge.
+int32_t placeInside(int64_t edge, int32_t size, int32_t canvas)
+{
+    if (edge >= int64_t(canvas) - size) edge = int64_t(canvas) - size - 1;
+    return int32_t(std::max<int64_t>(edge, 0));
+}
 } // namespace
 
 bool SaveItemFile(TChartDocument& doc, const QString& FileName, int FilterIndex)
@@ -56,15 +68,8 @@ void LoadItemFile(TChartDocument& doc, const plat::IniFile& ini, QPoint at)
             TChartItem& item = doc.Items[size_t(first + k)];
             ReadItemSection(ini, kItem + QString::number(k), kItem + QString::number(first + k),
                             item);
-            // Inside the canvas: below 0 becomes 0, at or beyond the right
-            // (lower) edge less the size becomes one pixel before it.
-            int64_t left = int64_t(item.Left) + at.x(), top = int64_t(item.Top) + at.y();
-            if (left < 0) left = 0;
-            if (left >= int64_t(canvas.width()) - item.Width) left = int64_t(canvas.width()) - item.Width - 1;
-            if (top < 0) top = 0;
-            if (top >= int64_t(canvas.height()) - item.Height) top = int64_t(canvas.height()) - item.Height - 1;
-            item.Left = int32_t(left);
-            item.Top = int32_t(top);
+            item.Left = placeInside(int64_t(item.Left) + at.x(), item.Width, canvas.width());
+            item.Top = placeInside(int64_t(item.Top) + at.y(), item.Height, canvas.height());
         }
     }
     if (m > 0) {

@@ -1,7 +1,10 @@
 #include "chart/SettingsFile.h"
 
+#include "chart/MessageDialog.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+
+#include <QFileInfo>
 
 QString SettingsFilePath() { return plat::configFilePath(QStringLiteral("VLM3.ini")); }
 
@@ -21,17 +24,36 @@ TMainSettings LoadSettings()
     return r;
 }
 
-bool SaveSettings(const TMainSettings& settings)
+bool SaveSettings(const TMainSettings& settings, QString* error)
 {
     plat::IniFile ini(SettingsFilePath());
     ini.load();
-    if (!ini.save()) return false;
+    if (!ini.save(error)) return false;
     const QString s = SettingsSection();
     ini.writeInteger(s, "CommPort", settings.CommPort);
     ini.writeBool(s, "Grid", settings.Grid);
     ini.writeInteger(s, "GridWidth", settings.GridWidth);
     ini.writeInteger(s, "GridHeight", settings.GridHeight);
-    return ini.save();
+    return ini.save(error);
+}
+
+bool SaveSettingsAtExit(const TMainSettings& settings)
+{
+    QString error;
+    if (SaveSettings(settings, &error)) return true;
+    ReportNotSaved(SettingsFilePath(), error);
+    return false;
+}
+
+QString NotSavedText(const QString& path, const QString& error)
+{
+    return QStringLiteral("%1 を保存できませんでした。今回の変更は失われます。\n%2")
+        .arg(QFileInfo(path).fileName(), error);
+}
+
+void ReportNotSaved(const QString& path, const QString& error)
+{
+    MsgBox(mkError, mbsOk, 0, 0, NotSavedText(path, error));
 }
 
 QString PortDevicePath(int n)

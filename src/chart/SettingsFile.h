@@ -29,8 +29,20 @@ QString SettingsSection();
 // the first run; a failed write is ignored.
 TMainSettings LoadSettings();
 // Writes the four keys, keeping every other key. When the file cannot be
-// written nothing is written and false is returned, without a message.
-bool SaveSettings(const TMainSettings& settings);
+// written nothing is written (the old file stays whole) and false is
+// returned with the reason in *error, without a message.
+bool SaveSettings(const TMainSettings& settings, QString* error = nullptr);
+// SaveSettings at the end of the program: a file that cannot be written is
+// reported by the error box of ReportNotSaved.
+bool SaveSettingsAtExit(const TMainSettings& settings);
+
+// The error box (OK) of a configuration file that could not be written at
+// the end of the program, so that what the run changed is not lost without
+// a word: names the file and gives the reason (error as the platform's
+// writer gives it: the path, ": " and the cause).
+void ReportNotSaved(const QString& path, const QString& error);
+// Its text.
+QString NotSavedText(const QString& path, const QString& error);
 
 // The device of port entry n ("COMn"): key "COMn" of section "Ports" when it
 // is there and not empty, else "/dev/ttyUSB<n-1>"; empty for n below 1. The

@@ -2,6 +2,7 @@
 
 #include "chart/ChartFile.h"
 #include "chart/MessageDialog.h"
+#include "chart/SettingsFile.h"
 #include "editors/LinkRules.h"
 #include "editors/PrmDlg.h"
 #include "main/MainWindow.h"
@@ -613,6 +614,6 @@ bool TPortDlg::SavePattern()
 {
     QString error;
     if (pattern_.Save(&error)) return true;
-    qWarning("PATTERN.ini was not written: %s", qPrintable(error));
+    ReportNotSaved(pattern_.Path(), error);
     return false;
 }

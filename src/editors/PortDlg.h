@@ -116,8 +116,9 @@ public:
     void Button3Click(); // import
 
     // Writes the store back to "PATTERN.ini" (atomically); the shutdown
-    // step. False when it could not be written (the changes of this run
-    // are lost).
+    // step. When it cannot be written the error box says so, naming the
+    // file and the reason (the changes of this run are lost, the old file
+    // stays whole), and the result is false.
     bool SavePattern();
     // The store in memory.
     const TNamedSets& Pattern() const { return pattern_; }

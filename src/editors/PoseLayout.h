@@ -35,6 +35,9 @@ constexpr int DefaultClientHeight = 336;
 // Places and sizes read from the file are kept within 0..MaxExtent (sizes
 // 1..MaxExtent); the form also keeps the window on the screen.
 constexpr int MaxExtent = 16384;
+// A background picture file larger than any sensible photograph is refused
+// before it is read, as one that cannot be read.
+constexpr int64_t MaxPictureBytes = int64_t(64) * 1024 * 1024;
 
 struct TPanelLayout {
     bool Visible = true;

@@ -970,13 +970,15 @@ bool TPrmDlg::LoadBackground(const QString& Path)
     if (Path.isEmpty()) return false;
     const QFileInfo info(Path);
     if (!info.exists()) return false;
-    // Only a regular file is read: a FIFO or a device would block.
+    // Only a regular file is read (a FIFO or a device would block), and only
+    // up to the size of a sensible photograph: a huge file is refused
+    // unread, with the message of a picture that cannot be read.
     bool loaded = false;
     if (info.isFile()) {
         const QString name = info.fileName();
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const bool bitmap = dot >= 0 && name.mid(dot).toLower() == QLatin1String(".bmp");
-        const std::optional<QByteArray> data = plat::readWholeFile(Path);
+        const std::optional<QByteArray> data = plat::readWholeFile(Path, nullptr, MaxPictureBytes);
         QImage picture;
         if (data && picture.loadFromData(*data, bitmap ? "BMP" : "JPEG")) {
             BackgroundPicture = picture;
@@ -1073,7 +1075,11 @@ void TPrmDlg::SaveLayout()
 {
     plat::IniFile ini(SettingsFilePath());
     ini.load();
+    // A file that cannot be written at all was reported by the main
+    // window's save a moment before; one that takes the old content but
+    // not the layout (a disk that fills up) is reported here.
     if (!ini.save()) return;
     WriteLayout(ini, CurrentLayout());
-    ini.save();
+    QString error;
+    if (!ini.save(&error)) ReportNotSaved(ini.path(), error);
 }

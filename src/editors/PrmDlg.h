@@ -160,7 +160,9 @@ public:
     // the file cannot be written back unchanged, keeps the built-in layout.
     void LoadLayout();
     // Writes the layout into "VLM3.ini", keeping every other key; nothing
-    // when the file cannot be written.
+    // when the file cannot be written (the main window's save at the end
+    // has reported that file already). A write that fails after the file
+    // was found writable shows the error box of ReportNotSaved.
     void SaveLayout();
     // The editor's layout as it stands (what SaveLayout writes), and putting
     // one on the editor (what LoadLayout does after reading the file).

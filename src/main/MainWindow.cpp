@@ -710,7 +710,7 @@ bool TVelmora3::FormClose()
     settings.Grid = GridSw->isChecked();
     settings.GridWidth = Canvas.GridW;
     settings.GridHeight = Canvas.GridH;
-    SaveSettings(settings);
+    SaveSettingsAtExit(settings);
     return true;
 }
 

@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace plat {
 
-std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error, qint64 maxBytes)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -23,11 +27,29 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
         if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
+    const auto tooLarge = [&] {
+        if (error) *error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes);
+        return std::nullopt;
+    };
+    if (maxBytes >= 0 && file.size() > maxBytes) return tooLarge();
+    QByteArray data;
+    if (maxBytes < 0) {
+        data = file.readAll();
+    } else {
+        // In pieces, so that a file that grows after the size was seen is
+        // still cut at one byte past the limit.
+        data.reserve(qsizetype(file.size()));
+        while (data.size() <= maxBytes) {
+            const QByteArray piece = file.read(std::min<qint64>(qint64(1) << 20, maxBytes + 1 - data.size()));
+            if (piece.isEmpty()) break;
+            data += piece;
+        }
+    }
     if (file.error() != QFileDevice::NoError) {
         if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
+    if (maxBytes >= 0 && data.size() > maxBytes) return tooLarge();
     return data;
 }
 
@@ -42,9 +64,18 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error
     QSaveFile file(path);
     // Never fall back to writing in place: that could leave half a file.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
+    // Unbuffered: a buffered write that fails only when the buffer is
+    // flushed at the commit (a full disk, a small file) is not noticed by
+    // the commit, which would then put a cut file in the old one's place.
+    // Written straight away, a short write shows in the count.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+    errno = 0;
+    const qint64 written = file.write(data);
+    if (written != data.size()) {
+        const int cause = errno;
+        QString why = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        if (why.isEmpty() && cause) why = QString::fromLocal8Bit(std::strerror(cause));
+        if (why.isEmpty()) why = QStringLiteral("%1 of %2 bytes written").arg(std::max<qint64>(written, 0)).arg(data.size());
         file.cancelWriting();
         return fail(why);
     }

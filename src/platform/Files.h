@@ -8,8 +8,10 @@
 
 namespace plat {
 
-// Reads a whole regular file; nullopt when it cannot be read.
-std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);
+// Reads a whole regular file; nullopt when it cannot be read. With maxBytes
+// 0 or more, a file larger than that is refused before anything is read
+// (nor is more than maxBytes ever held, should the file grow meanwhile).
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr, qint64 maxBytes = -1);
 
 // Writes data to path through a temporary file and a rename, so a failed or
 // interrupted write leaves the old file whole.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace plat {
 
@@ -111,10 +112,7 @@ void IniFile::loadFromBytes(const QByteArray& bytes)
         if (eq <= 0) continue; // a line without a key and '=' holds nothing to read
         const QByteArray key = readName(trimmed(line.left(eq)));
         if (key.isEmpty()) continue;
-        bool known = false;
-        for (const Entry& e : current->entries)
-            if (sameName(e.key, key)) known = true;
-        if (!known) current->entries.push_back(Entry{key, trimmed(line.mid(eq + 1))});
+        if (!current->find(key)) current->add(key, trimmed(line.mid(eq + 1)));
     }
 }
 
@@ -138,6 +136,29 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(QString* error) const { return writeFileAtomic(path_, toBytes(), error); }
 
+const IniFile::Entry* IniFile::Section::find(const QByteArray& key) const
+{
+    const auto it = index.constFind(foldedName(key));
+    return it == index.constEnd() ? nullptr : &entries[*it];
+}
+
+IniFile::Entry* IniFile::Section::find(const QByteArray& key)
+{
+    return const_cast<Entry*>(std::as_const(*this).find(key));
+}
+
+void IniFile::Section::add(const QByteArray& key, const QByteArray& value)
+{
+    index.insert(foldedName(key), entries.size());
+    entries.push_back(Entry{key, value});
+}
+
+void IniFile::Section::rebuildIndex()
+{
+    index.clear();
+    for (size_t i = 0; i < entries.size(); ++i) index.insert(foldedName(entries[i].key), i);
+}
+
 IniFile::Section* IniFile::findSectionBytes(const QByteArray& name)
 {
     const auto it = index_.constFind(foldedName(name));
@@ -147,7 +168,9 @@ IniFile::Section* IniFile::findSectionBytes(const QByteArray& name)
 IniFile::Section& IniFile::addSection(const QByteArray& name)
 {
     index_.insert(foldedName(name), sections_.size());
-    sections_.push_back(Section{name, {}});
+    Section s;
+    s.name = name;
+    sections_.push_back(std::move(s));
     return sections_.back();
 }
 
@@ -168,9 +191,7 @@ std::optional<QByteArray> IniFile::rawValue(const QString& section, const QStrin
 {
     const Section* s = findSection(section);
     if (!s) return std::nullopt;
-    const QByteArray k = nameBytes(key);
-    for (const Entry& e : s->entries)
-        if (sameName(e.key, k)) return e.value;
+    if (const Entry* e = s->find(nameBytes(key))) return e->value;
     return std::nullopt;
 }
 
@@ -180,13 +201,8 @@ void IniFile::setRawValue(const QString& section, const QString& key, const QByt
     if (!s) s = &addSection(nameBytes(section));
     const QByteArray k = nameBytes(key);
     const QByteArray v = blankControls(value);
-    for (Entry& e : s->entries) {
-        if (sameName(e.key, k)) {
-            e.value = v;
-            return;
-        }
-    }
-    s->entries.push_back(Entry{k, v});
+    if (Entry* e = s->find(k)) e->value = v;
+    else s->add(k, v);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
@@ -271,7 +287,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     Section* s = findSection(section);
     if (!s) return;
     const QByteArray k = nameBytes(key);
-    std::erase_if(s->entries, [&](const Entry& e) { return sameName(e.key, k); });
+    if (std::erase_if(s->entries, [&](const Entry& e) { return sameName(e.key, k); })) s->rebuildIndex();
 }
 
 void IniFile::clear()

@@ -71,7 +71,17 @@ public:
 
 private:
     struct Entry { QByteArray key; QByteArray value; };
-    struct Section { QByteArray name; std::vector<Entry> entries; };
+    struct Section {
+        QByteArray name;
+        std::vector<Entry> entries;
+        // Entry index by ASCII-lower-cased key, so that a section of
+        // thousands of keys is read and looked up in linear time.
+        QHash<QByteArray, size_t> index;
+        const Entry* find(const QByteArray& key) const;
+        Entry* find(const QByteArray& key);
+        void add(const QByteArray& key, const QByteArray& value);
+        void rebuildIndex();
+    };
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
     Section* findSectionBytes(const QByteArray& name);

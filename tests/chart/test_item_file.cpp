@@ -110,6 +110,7 @@ struct PlacementCase {
     QPoint press;
     QPoint fileLeftTop;
     QPoint placed;
+    QSize size = QSize(50, 30);  // the item's Width and Height in the file
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
@@ -122,12 +123,14 @@ TEST_P(Placement, StaysInsideTheCanvas)
     Fixture f;
     plat::IniFile ini;
     ini.loadFromBytes("[Item0]\r\nLeft=" + QByteArray::number(c.fileLeftTop.x()) + "\r\nTop=" +
-                      QByteArray::number(c.fileLeftTop.y()) + "\r\n[ItemFile]\r\nItemCount=1\r\nLinkCount=0\r\n");
+                      QByteArray::number(c.fileLeftTop.y()) + "\r\nWidth=" + QByteArray::number(c.size.width()) +
+                      "\r\nHeight=" + QByteArray::number(c.size.height()) +
+                      "\r\n[ItemFile]\r\nItemCount=1\r\nLinkCount=0\r\n");
     LoadItemFile(f.doc, ini, c.press);
     ASSERT_EQ(f.doc.Items.size(), 1u);
     EXPECT_EQ(QPoint(f.doc.Items[0].Left, f.doc.Items[0].Top), c.placed);
     EXPECT_EQ(f.doc.Items[0].Name, "Item0");  // the default: its index in the chart
-    EXPECT_EQ(f.doc.Items[0].Width, 50);
+    EXPECT_EQ(QSize(f.doc.Items[0].Width, f.doc.Items[0].Height), c.size);
     EXPECT_EQ(f.doc.Items[0].Color, 0xFFFFFF);
 }
 
@@ -137,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"JustInside", {589, 449}, {0, 0}, {589, 449}},
                       PlacementCase{"AtTheEdge", {590, 450}, {0, 0}, {589, 449}},
                       PlacementCase{"NegativeOffsets", {10, 10}, {-100, -50}, {0, 0}},
-                      PlacementCase{"ExtremeOffsets", {0, 0}, {-2147483647, 2147483647}, {0, 449}}),
+                      PlacementCase{"ExtremeOffsets", {0, 0}, {-2147483647, 2147483647}, {0, 449}},
+                      // An item that cannot fit starts at the left (top)
+                      // edge and reaches beyond the other one.
+                      PlacementCase{"WiderThanTheCanvas", {300, 100}, {0, 0}, {0, 100}, {16384, 30}},
+                      PlacementCase{"TallerThanTheCanvas", {300, 100}, {0, 0}, {300, 0}, {50, 16384}},
+                      PlacementCase{"AsLargeAsTheCanvas", {300, 100}, {0, 0}, {0, 0}, {640, 480}},
+                      PlacementCase{"OnePixelNarrower", {300, 100}, {-50, 0}, {0, 100}, {639, 30}},
+                      PlacementCase{"WideAndFarLeft", {0, 0}, {-5000, 0}, {0, 0}, {1000, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MendCase {

@@ -1,6 +1,7 @@
 // The pose editor's window: the layout in the settings file at start and
 // exit, the popup menu and its targets, panel colours, dragging with the
 // hold switch, and the background picture.
+#include "FileSizeLimit.h"
 #include "PoseFixture.h"
 
 #include "chart/SettingsFile.h"
@@ -92,6 +93,34 @@ TEST_F(Window, UnwritableSettingsFileKeepsTheBuiltInLayoutAndWritesNothing)
     EXPECT_EQ(dlg->ChannelName(13), "CH13");
     dlg.reset();
     EXPECT_TRUE(QFileInfo(home.configDir() + "/VLM3.ini").isDir());
+}
+
+TEST_F(Window, LayoutTheDiskCannotTakeIsReportedAndTheOldFileStays)
+{
+    // The disk has room for the file as it was, not for the layout: the
+    // write at the end fails after the file was found writable.
+    dlg.reset();
+    const QByteArray old = "[VLM3]\r\nGrid=1\r\n\r\n";
+    home.writeFile("config/velmora3/VLM3.ini", old);
+    makeEditor();
+    const QString path = SettingsFilePath();
+    {
+        FileSizeLimit nearlyFull(rlim_t(old.size()) + 16);
+        ASSERT_TRUE(nearlyFull.ok());
+        script.expect(plat::DialogKind::Message, [&](const plat::DialogRequest& r) {
+            const QString start = NotSavedText(path, path + ": ");
+            EXPECT_EQ(r.title, "エラー");
+            EXPECT_TRUE(r.text.startsWith(start)) << r.text.toStdString();
+            EXPECT_GT(r.text.size(), start.size()) << "no reason given";
+            plat::DialogAnswer a;
+            a.result = mb::IdOk;
+            return a;
+        });
+        dlg.reset();
+    }
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(home.readFile("config/velmora3/VLM3.ini"), old);
+    EXPECT_EQ(QDir(home.configDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"VLM3.ini"});
 }
 
 TEST_F(Window, NamesNeverCarryControlCharacters)
@@ -374,6 +403,38 @@ TEST_F(Picture, FailedFirstLoadKeepsTheWindowSize)
     EXPECT_FALSE(dlg->LoadBackground(home.file("gone.jpg")));  // silently
     EXPECT_FALSE(dlg->LoadBackground(QString()));
     EXPECT_TRUE(script.done());
+}
+
+TEST_F(Picture, FileLargerThanAPhotographIsRefusedUnread)
+{
+    // A real bitmap with a sparse tail: read whole, each would load. The
+    // file named in the settings file is refused at start-up with the
+    // message of a picture that cannot be read, before it is read.
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool loads;
+    } cases[] = {
+        {"AtTheLimit", pose::MaxPictureBytes, true},
+        {"OneByteMore", pose::MaxPictureBytes + 1, false},
+        {"OneAndAHalfGigabytes", qint64(1536) << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bmp = picture("big.bmp", "BMP", QSize(64, 48));
+        {
+            QFile f(bmp);
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        dlg.reset();
+        home.writeFile("config/velmora3/VLM3.ini", ("[VLM3]\r\nBmp=" + bmp + "\r\nBackground=1\r\n").toUtf8());
+        if (!c.loads)
+            script.expectMessage(QStringLiteral("エラー"), QStringLiteral("指定の背景画像がありません"), mb::IdOk);
+        makeEditor();
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(dlg->BackgroundPicture.size(), c.loads ? QSize(64, 48) : QSize(0, 0));
+        EXPECT_EQ(dlg->BmpPath, bmp);  // kept, though refused
+    }
 }
 
 TEST_F(Picture, CancelledChoiceChangesNothing)

@@ -1,7 +1,9 @@
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -61,6 +63,31 @@ TEST(Files, WriteFailingHalfWayKeepsTheOldFile)
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"kept.qvd"}) << "no temporary left";
 }
 
+// A disk that fills up during a write of a file of any size, small ones
+// too (they pass through a buffer that is written only at the commit): the
+// old file stays whole, nothing is left beside it, and the reason is given.
+TEST(Files, WriteOnAFullDiskKeepsTheOldFileWhateverItsSize)
+{
+    for (const qsizetype size : {qsizetype(40), qsizetype(2000), qsizetype(100000)}) {
+        SCOPED_TRACE(size);
+        TempHome home;
+        const QString kept = home.file("VLM3.ini");
+        ASSERT_TRUE(writeFileAtomic(kept, "old contents"));
+        QString error;
+        bool written = true;
+        {
+            FileSizeLimit full(32);
+            ASSERT_TRUE(full.ok());
+            written = writeFileAtomic(kept, QByteArray(size, 'n'), &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.startsWith(kept + ": ")) << error.toStdString();
+        EXPECT_GT(error.size(), kept.size() + 2) << "no reason given";
+        EXPECT_EQ(readWholeFile(kept), QByteArray("old contents"));
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"VLM3.ini"});
+    }
+}
+
 TEST(Files, ReadWholeFileRefusesWhatIsNoFile)
 {
     TempHome home;
@@ -70,6 +97,43 @@ TEST(Files, ReadWholeFileRefusesWhatIsNoFile)
     EXPECT_FALSE(readWholeFile(home.path()));
     home.writeFile("empty", "");
     EXPECT_EQ(readWholeFile(home.file("empty")), QByteArray());
+}
+
+TEST(Files, ReadWholeFileRefusesAFileOverTheLimitUnread)
+{
+    // Sparse files: a refused one is never read, so even 1.5 GB costs
+    // nothing.
+    TempHome home;
+    struct Case {
+        const char* name;
+        qint64 size;
+        qint64 limit;
+        bool read;
+    } cases[] = {
+        {"Empty", 0, 0, true},
+        {"AtTheLimit", 4096, 4096, true},
+        {"OneByteOver", 4097, 4096, false},
+        {"HugeOverALargeLimit", qint64(1536) << 20, qint64(64) << 20, false},
+        {"NoLimit", 5000, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.file(QString::fromLatin1(c.name));
+        home.writeFile(c.name, "head");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        QString error;
+        const std::optional<QByteArray> data = readWholeFile(path, &error, c.limit);
+        ASSERT_EQ(data.has_value(), c.read) << error.toStdString();
+        if (c.read) {
+            EXPECT_EQ(data->size(), c.size);
+            EXPECT_TRUE(data->startsWith(QByteArray("head").left(c.size)));
+        } else {
+            EXPECT_TRUE(error.startsWith(path + ": ")) << error.toStdString();
+        }
+    }
 }
 
 TEST(Files, ConfigDirFollowsXdgAndIsCreated)

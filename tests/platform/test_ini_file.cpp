@@ -200,3 +200,52 @@ TEST(IniFile, LoadAndSaveFailures)
     IniFile noPath;
     EXPECT_FALSE(noPath.save());
 }
+
+// A section of thousands of keys (the named sets keep one key per set): the
+// look-ups, replacements and deletions find the right key wherever it
+// stands, in any letter case, and the first of two equal keys wins.
+TEST(IniFile, LargeSectionLooksUpEveryKeyAndKeepsItsOrder)
+{
+    constexpr int n = 1500;
+    QByteArray text = "[Sets]\n";
+    QByteArray expected = "[Sets]\r\n";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray key = toCp932Lossy(QStringLiteral("歩行%1Ab").arg(i));
+        text += key + "=" + QByteArray::number(i) + "\n";
+        expected += key + "=" + QByteArray::number(i) + "\r\n";
+        // The same key again, in other letters: read as nothing.
+        if (i % 7 == 0) text += toCp932Lossy(QStringLiteral("歩行%1aB").arg(i)) + "=dup\n";
+    }
+    expected += "\r\n";
+    IniFile ini;
+    ini.loadFromBytes(text);
+    EXPECT_EQ(ini.toBytes(), expected);
+    ASSERT_EQ(ini.keys("sets").size(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(ini.readInteger("SETS", QStringLiteral("歩行%1AB").arg(i), -1), i) << i;
+
+    // Every 25th key deleted: the others are still found, in their order.
+    for (int i = 0; i < n; i += 25) ini.deleteKey("Sets", QStringLiteral("歩行%1ab").arg(i));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(ini.readInteger("Sets", QStringLiteral("歩行%1Ab").arg(i), -1), i % 25 == 0 ? -1 : i) << i;
+    const QStringList keys = ini.keys("Sets");
+    ASSERT_EQ(keys.size(), n - n / 25);
+    EXPECT_EQ(keys.front(), QStringLiteral("歩行1Ab"));
+    EXPECT_EQ(keys.back(), QStringLiteral("歩行%1Ab").arg(n - 1));
+
+    // A replaced key keeps its place and spelling; a deleted one comes back
+    // at the end.
+    ini.writeInteger("Sets", QStringLiteral("歩行1AB"), 100);
+    ini.writeInteger("Sets", QStringLiteral("歩行0ab"), 200);
+    EXPECT_EQ(ini.keys("Sets").front(), QStringLiteral("歩行1Ab"));
+    EXPECT_EQ(ini.keys("Sets").back(), QStringLiteral("歩行0ab"));
+    EXPECT_EQ(ini.readInteger("Sets", QStringLiteral("歩行1ab"), -1), 100);
+    EXPECT_EQ(ini.readInteger("Sets", QStringLiteral("歩行0AB"), -1), 200);
+    EXPECT_EQ(ini.readInteger("Sets", QStringLiteral("歩行%1Ab").arg(n - 1), -1), n - 1);
+
+    // A section erased and written again starts empty.
+    ini.eraseSection("SETS");
+    ini.writeInteger("sets", QStringLiteral("歩行5Ab"), 1);
+    EXPECT_EQ(ini.keys("Sets"), QStringList{QStringLiteral("歩行5Ab")});
+    EXPECT_FALSE(ini.valueExists("Sets", QStringLiteral("歩行1Ab")));
+}
