@@ -1,13 +1,17 @@
 // The pose editor's board actions: get and set the live pose, sleep, the
 // home and trim poses, teach, the link move, the home-position write, the
 // channel names and the display rates. None of them looks at SYNC but the
-// link move; none shows a message: a failed board command ends its action
-// silently, leaving what the earlier steps did.
+// link move. A failed board command ends its action, leaving what the
+// earlier steps did; nothing reaches the item or a channel name before the
+// board took it. The home and trim poses, teach and the names then say
+// "通信失敗" on the status line, as the main window's flows do; the others
+// end silently.
 #include "PoseActions.h"
 
 #include "PrmDlg.h"
 
 #include "editors/LinkRules.h"
+#include "main/BoardFlows.h"
 
 #include "platform/Cp932.h"
 #include "platform/Guard.h"
@@ -94,23 +98,36 @@ void TPrmDlg::SetBtnClick()
 
 void TPrmDlg::SleepBtnClick() { cmd::SetSleep(2); }
 
-void TPrmDlg::StopBtnClick(QObject* Sender) { homePose(Sender == StopBtn, false); }
+bool TPrmDlg::StopBtnClick(QObject* Sender) { return homePose(Sender == StopBtn, false); }
 
-void TPrmDlg::SpeedButton1Click(QObject* Sender) { homePose(Sender == SpeedButton1, true); }
+bool TPrmDlg::SpeedButton1Click(QObject* Sender) { return homePose(Sender == SpeedButton1, true); }
 
-void TPrmDlg::homePose(bool ownButton, bool trim)
+void TPrmDlg::reportFailure() const
 {
-    if (!cmd::SetSleep(0)) return;
-    QByteArray stop(cmd::StopPatternLen, char(0xFF));
-    if (!cmd::StopMotion(true, stop)) return;
-    QByteArray home;
-    if (!cmd::ReadHomePosition(home)) return;
-    const std::optional<QByteArray> line = HomePoseLine(home, trim);
-    if (!line) return;
-    cmd::WriteMotionLine(true, false, 0, 0, *line);
-    // The main window's buttons move the robot and leave the editor alone.
-    if (ownButton) SetPoseData(*line);
-    if (cmd::SetPause(1)) cmd::SetSleep(1);
+    if (const TChartDocument* chart = Context.Chart()) chart->Hooks.ShowStatus(flowtext::CommFailed);
+}
+
+bool TPrmDlg::homePose(bool ownButton, bool trim)
+{
+    const bool done = [&] {
+        if (!cmd::SetSleep(0)) return false;
+        QByteArray stop(cmd::StopPatternLen, char(0xFF));
+        if (!cmd::StopMotion(true, stop)) return false;
+        QByteArray home;
+        if (!cmd::ReadHomePosition(home)) return false;
+        const std::optional<QByteArray> line = HomePoseLine(home, trim);
+        if (!line) return false;
+        // The item takes the pose only when the board took it; the main
+        // window's buttons move the robot and leave the editor alone. Pause
+        // off and wake follow either way, so that a lost pose does not
+        // leave the robot asleep.
+        const bool sent = cmd::WriteMotionLine(true, false, 0, 0, *line);
+        if (sent && ownButton) SetPoseData(*line);
+        const bool woken = cmd::SetPause(1) && cmd::SetSleep(1);
+        return sent && woken;
+    }();
+    if (!done && ownButton) reportFailure();
+    return done;
 }
 
 void TPrmDlg::TchBtnClick()
@@ -128,17 +145,23 @@ void TPrmDlg::TchBtnClick()
         return line;
     };
     if (!anyFree) {
-        // First press: the teach channels go limp, to be moved by hand.
+        // First press: the teach channels go limp, to be moved by hand. The
+        // editor shows them free only once the board has them free.
         const QByteArray line = lineWith(uint8_t(SpeedBar->value()), cwFree);
+        if (!cmd::WriteMotionLine(true, false, 0, 0, line)) {
+            reportFailure();
+            return;
+        }
         SetPoseData(line);
-        cmd::WriteMotionLine(true, false, 0, 0, line);
         return;
     }
     // Second press: the board holds the teach channels where they stand,
     // and every free channel takes its measured position.
-    if (!cmd::WriteMotionLine(true, false, 0, 0, lineWith(1, cwTeach))) return;
     QByteArray measured;
-    if (!cmd::ReadServoPositions(measured)) return;
+    if (!cmd::WriteMotionLine(true, false, 0, 0, lineWith(1, cwTeach)) || !cmd::ReadServoPositions(measured)) {
+        reportFailure();
+        return;
+    }
     QByteArray pose(1, char(SpeedBar->value()));
     for (int n = 1; n <= ChannelCount; ++n) {
         const TChannelWord shown = GetChannelValue(n);
@@ -210,15 +233,25 @@ void TPrmDlg::withChannelTable(TChannelTableMode mode, const std::function<void(
 void TPrmDlg::PmNameClick()
 {
     withChannelTable(TChannelTableMode::Names, [this](const TChannelTableFields& fields) {
+        // Names the board did not give opened empty: the user is told once
+        // the writes are over, whatever they gave.
+        bool failed = false;
+        for (int n = 1; n <= ChannelCount; ++n) failed = failed || !fields.NameRead[size_t(n)];
         for (int n = 1; n <= ChannelCount; ++n) {
             const QString& typed = fields.Text[size_t(n)];
             // A channel whose name could not be read and that got no new one
             // keeps the board's name: the editor's own must not replace it.
             if (typed.isEmpty() && !fields.NameRead[size_t(n)]) continue;
+            // The editor takes a new name only once the board has it.
+            const QString name = typed.isEmpty() ? ChannelName(n) : CleanChannelName(typed);
+            QByteArray data = PortNameData(n - 1, name);
+            if (!cmd::WritePortName(true, data)) {
+                failed = true;
+                break;
+            }
             if (!typed.isEmpty()) SetChannelName(n, typed);
-            QByteArray data = PortNameData(n - 1, ChannelName(n));
-            if (!cmd::WritePortName(true, data)) return;
         }
+        if (failed) reportFailure();
     });
 }
 

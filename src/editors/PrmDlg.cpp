@@ -410,9 +410,10 @@ void TPrmDlg::Connect(TVelmora3& main)
     ConnectEditor(main, main.FormHooks.PoseEditor, [this](int32_t index) { ShowPose(index); });
     // The main window's home and trim-pose buttons run the editor's actions
     // with themselves as the sender: the editor's display stays as it is.
+    // Their flow reports a failure.
     BoardFlowHooks& flows = main.Flows->Hooks;
-    flows.PrmHomeAction.set(this, [this](QObject* sender) { StopBtnClick(sender); });
-    flows.PrmTrimAction.set(this, [this](QObject* sender) { SpeedButton1Click(sender); });
+    flows.PrmHomeAction.set(this, [this](QObject* sender) { return StopBtnClick(sender); });
+    flows.PrmTrimAction.set(this, [this](QObject* sender) { return SpeedButton1Click(sender); });
 }
 
 // ============================================================ accessors
@@ -442,6 +443,8 @@ void TPrmDlg::SetChannelName(int Channel, const QString& Name)
     Labels[size_t(Channel)]->setText(name);
     VCHs[size_t(Channel)]->setText(menuText(name));
 }
+
+QString TPrmDlg::CleanChannelName(const QString& Name) { return sanitizedName(Name); }
 
 int32_t TPrmDlg::ChannelColor(int Channel) const { return validChannel(Channel) ? PanelColor(Channel) : plat::clBtnFace; }
 

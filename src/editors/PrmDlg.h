@@ -109,6 +109,8 @@ public:
     // channel's entry of the view submenu.
     QString ChannelName(int Channel) const;
     void SetChannelName(int Channel, const QString& Name);
+    // The name as SetChannelName keeps it (control characters as blanks).
+    static QString CleanChannelName(const QString& Name);
     // The channel colour (the colour of Panel(Channel)) and the font colour
     // of its label and radios (the contrast colour), as stored values.
     int32_t ChannelColor(int Channel) const;
@@ -216,7 +218,9 @@ public:
 
     // ---- Board actions (PoseActions.cpp) -----------------------------------
     // None looks at SYNC (the link move excepted); a failed board command
-    // ends its action silently.
+    // ends its action. The home and trim poses, teach and the names then
+    // say "通信失敗" on the status line (the chart's status hook); the
+    // others end silently.
 
     // The get button: the serial-servo mask and the board's live pose, with
     // the editor's speed, become the editor's and the item's pose; a word
@@ -230,13 +234,20 @@ public:
     // The home pose and the trim pose (the home position with every servo
     // position at the centre), also run by the main window's buttons: sleep,
     // stop, the home position read, the pose sent at speed 100, pause off,
-    // wake. The editor and its item take the pose only when Sender is the
-    // editor's own button (StopBtn, SpeedButton1) itself.
-    void StopBtnClick(QObject* Sender);
-    void SpeedButton1Click(QObject* Sender);
+    // wake; each step only after the one before it succeeded, except that a
+    // pose the board did not take still lets the board wake. The editor and
+    // its item take the pose only when Sender is the editor's own button
+    // (StopBtn, SpeedButton1) itself, and only once the board took it.
+    // True when every step succeeded; with the editor's own button a
+    // failure is reported on the status line (for the main window's
+    // buttons their flow reports it).
+    bool StopBtnClick(QObject* Sender);
+    bool SpeedButton1Click(QObject* Sender);
     // The teach button, while an entry of LinkList is selected: the first
-    // press frees the channels whose rule is "TCH"; the next one (some of
-    // them free) takes the measured positions of every free channel.
+    // press frees the channels whose rule is "TCH" (on the board first; the
+    // editor and its item follow only when the board took the line); the
+    // next one (some of them free) takes the measured positions of every
+    // free channel.
     void TchBtnClick();
     // The link-move buttons (LinkSubBtn backwards, LinkAddBtn forwards, by
     // the button's Tag), while an entry of LinkList is selected: every
@@ -253,9 +264,11 @@ public:
     // home position.
     void N27Click();
     // "名前": the channel table dialog reads the names from the board and
-    // shows them; on OK each channel whose name was read or typed is renamed
-    // and written to the board, in channel order, up to the first failed
-    // write. Refused while the dialog is open from the editor.
+    // shows them; on OK each channel whose name was read or typed is written
+    // to the board, in channel order, up to the first failed write, and
+    // takes a typed name in the editor once the board took it. A name that
+    // could not be read or written is reported on the status line. Refused
+    // while the dialog is open from the editor.
     void PmNameClick();
     // "表示レート設定": the rates as the dialog gives them on OK; a field that
     // is no number keeps its rate. Refused while the dialog is open from
@@ -333,8 +346,11 @@ private:
     void withChannelTable(pose::TChannelTableMode mode,
                           const std::function<void(const pose::TChannelTableFields&)>& take);
     // The home pose (trim false) or the trim pose; ownButton: the editor's
-    // own button was pressed, so the editor takes the pose.
-    void homePose(bool ownButton, bool trim);
+    // own button was pressed, so the editor takes the pose and reports a
+    // failure itself. True when every step succeeded.
+    bool homePose(bool ownButton, bool trim);
+    // "通信失敗" on the status line.
+    void reportFailure() const;
 
     std::array<QFrame*, pose::PanelCount + 1> Panels{};
     std::array<QLabel*, pose::PanelCount + 1> Labels{};

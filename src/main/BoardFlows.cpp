@@ -176,12 +176,21 @@ void TBoardFlows::CompileBtnClick() { runFlow([this] { compileFlow(); }); }
 
 void TBoardFlows::HomePosBtnClick(QObject* sender)
 {
-    runFlow([this, sender] { Hooks.PrmHomeAction(sender); });
+    runFlow([this, sender] { poseAction(Hooks.PrmHomeAction, sender, "PrmHomeAction"); });
 }
 
 void TBoardFlows::SpeedButton2Click(QObject* sender)
 {
-    runFlow([this, sender] { Hooks.PrmTrimAction(sender); });
+    runFlow([this, sender] { poseAction(Hooks.PrmTrimAction, sender, "PrmTrimAction"); });
+}
+
+bool TBoardFlows::poseAction(const plat::Hook<bool(QObject*)>& hook, QObject* sender, const char* name)
+{
+    if (!hook.isSet()) {
+        qCritical("Board flow stopped: the hook %s is not set", name);
+        return board(false);
+    }
+    return board(hook(sender));
 }
 
 void TBoardFlows::TableBtnClick()

@@ -60,9 +60,9 @@ inline const QString EraseQuestion = QStringLiteral("しつこいようですが
 // window (the slot table) and by each form's Connect. An unset hook gives
 // these defaults: a list appends nothing; a modal dialog returns at once;
 // GetTrimData gives back the trims that SetTrimData was given; every other
-// call does nothing, except the "Load", "Read" and "Store" steps: a flow
-// whose step is missing fails as on a failed board command and names the
-// hook with qCritical.
+// call does nothing, except the "Load", "Read" and "Store" steps and the pose
+// editor's home and trim actions: a flow whose step is missing fails as on a
+// failed board command and names the hook with qCritical.
 struct BoardFlowHooks {
     // Slot table: its motion rows (0..79) and scenario rows (80..84) as
     // comma text appended to the list; the table window shown or hidden by
@@ -100,9 +100,10 @@ struct BoardFlowHooks {
     plat::Hook<bool()> PropoStoreToBoard;
 
     // The pose editor's home action and trim-position action, run with the
-    // main window's button as the sender.
-    plat::Hook<void(QObject* sender)> PrmHomeAction;
-    plat::Hook<void(QObject* sender)> PrmTrimAction;
+    // main window's button as the sender: true when the board took every
+    // step (the flow counts them as board commands).
+    plat::Hook<bool(QObject* sender)> PrmHomeAction;
+    plat::Hook<bool(QObject* sender)> PrmTrimAction;
 
     // Told true when a flow begins and false when it has ended (the main
     // window keeps its closing waiting meanwhile).
@@ -162,6 +163,9 @@ private:
     // A load or store step of a dialog, counted as a board command: its
     // result, or false (with a qCritical naming it) when the hook is missing.
     bool boardStep(const plat::Hook<bool()>& hook, const char* name);
+    // The pose editor's home or trim action with sender, counted as a board
+    // command as boardStep counts a step.
+    bool poseAction(const plat::Hook<bool(QObject*)>& hook, QObject* sender, const char* name);
     // Fills the chooser from the slot table and runs it; true when a slot
     // was chosen (ChooserIndex then holds its position in the list).
     bool chooseSlot(const QString& caption, const QString& prompt, bool motions, bool scenarios,

@@ -2,6 +2,8 @@
 
 #include "protocol/Cmd.h"
 
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -12,6 +14,54 @@ TBusyViews::TBusyViews(QWidget* window, QLineEdit* status) : QObject(window), wi
     connect(&restore_, &QTimer::timeout, this, [this] { restoreCaption(); });
     statusTimer_.setSingleShot(true);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { applyStatus(); });
+    cursorTimer_.setSingleShot(true);
+    cursorTimer_.setInterval(WaitCursorMs);
+    cursorTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&cursorTimer_, &QTimer::timeout, this, [this] {
+        if (!waiting_ || cursorShown_) return;
+        cursorShown_ = true;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    });
+    waitEnd_.setSingleShot(true);
+    waitEnd_.setInterval(IntervalMs);
+    connect(&waitEnd_, &QTimer::timeout, this, [this] { endWait(); });
+    // A command's wait serves the event loop without blocking in it: the
+    // loop goes idle only outside the commands.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { idle(); });
+}
+
+TBusyViews::~TBusyViews()
+{
+    if (cursorShown_) QGuiApplication::restoreOverrideCursor();
+}
+
+void TBusyViews::CommandBusy(bool busy)
+{
+    if (busy) {
+        waitEnd_.stop();
+        if (!waiting_) {
+            waiting_ = true;
+            cursorTimer_.start();
+        }
+    } else if (waiting_) {
+        waitEnd_.start();
+    }
+}
+
+void TBusyViews::idle()
+{
+    if (waiting_ && !cmd::CommandBusy()) endWait();
+}
+
+void TBusyViews::endWait()
+{
+    waitEnd_.stop();
+    cursorTimer_.stop();
+    waiting_ = false;
+    if (!cursorShown_) return;
+    cursorShown_ = false;
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void TBusyViews::SetCaption(const QString& caption)
@@ -77,6 +127,9 @@ void TBusyViews::applyStatus()
 
 void TBusyViews::Flush()
 {
-    if (!cmd::CommandBusy()) restoreCaption();
+    if (!cmd::CommandBusy()) {
+        restoreCaption();
+        endWait();
+    }
     applyStatus();
 }

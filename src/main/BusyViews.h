@@ -1,5 +1,6 @@
 #pragma once
-// The main window's caption and status line while board commands run.
+// The main window's caption, status line and mouse cursor while board
+// commands run.
 //
 // A transfer runs one command per line, each showing the busy caption and
 // giving a status text ("12個目書込みました"): repainted as they come, the
@@ -19,6 +20,16 @@
 //            the last text of a burst follows when the 50 ms are over, or
 //            at once when a board flow ends. Otherwise every text shows at
 //            once. Each text keeps the time at which it was given.
+//   cursor   A wait for the board that lasts longer than WaitCursorMs shows
+//            the wait cursor over every window of the program. Commands
+//            that follow one another make one wait; it ends once no
+//            command runs and either the event loop goes idle (waits for
+//            the user: a dialog opened, the flow is over) or IntervalMs
+//            have passed, or at once when a board flow ends. So the live
+//            commands of a dragged bar, each short, never show it, while a
+//            board that does not answer, or a long chain of commands, does.
+//            The cursor is put back on every way out, also when the views
+//            are destroyed.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -33,24 +44,33 @@ class QWidget;
 class TBusyViews : public QObject {
 public:
     static constexpr int IntervalMs = 50;
+    static constexpr int WaitCursorMs = 300;
 
     // window: whose caption; status: the status line.
     TBusyViews(QWidget* window, QLineEdit* status);
+    ~TBusyViews() override;
 
     // The protocol's caption hook: busy + " [通信中]" or the title.
     void SetCaption(const QString& caption);
     // TVelmora3::ShowStatus: the status line's new text (the time it was
     // given + "> " + the message).
     void ShowStatus(const QString& line);
-    // A board flow has ended: the caption and the status line as they
-    // should be now.
+    // The protocol's busy hook: the outermost board command begins (true)
+    // or has ended (false).
+    void CommandBusy(bool busy);
+    // A board flow has ended: the caption, the status line and the cursor
+    // as they should be now.
     void Flush();
+    // The wait cursor is shown.
+    bool WaitCursorShown() const { return cursorShown_; }
 
 private:
     void showBusy();
     void restoreCaption();
     void applyStatus();
     bool busy() const;
+    void endWait();
+    void idle();
 
     QWidget* window_;
     QLineEdit* status_;
@@ -62,4 +82,8 @@ private:
     QElapsedTimer sinceStatus_;
     QString pendingLine_;
     bool statusPending_ = false;
+    bool waiting_ = false;     // a wait for the board is on
+    bool cursorShown_ = false; // the wait cursor is pushed
+    QTimer cursorTimer_;       // the wait has lasted long enough
+    QTimer waitEnd_;           // no command since IntervalMs
 };

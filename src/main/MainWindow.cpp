@@ -600,6 +600,7 @@ void TVelmora3::connectProtocol()
     h.CommX1 = CommX1.get();
     h.setCaption = [views = BusyViews](const QString& caption) { views->SetCaption(caption); };
     h.busyChanged = [this](bool busy) {
+        BusyViews->CommandBusy(busy);
         if (!busy) closeIfPending();
     };
     h.showStatus = [this](const QString& text) { ShowStatus(text); };

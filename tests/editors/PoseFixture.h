@@ -1,8 +1,9 @@
 #pragma once
 // The pose editor alone on a chart of its own, in a temporary home, with the
 // board protocol wired to the board simulator; the editor's SYNC box is the
-// fixture's `sync`. Helpers drive the editor's controls as a user does (by
-// object name, through real Qt events) and read what the board received.
+// fixture's `sync`, the chart's status line the fixture's `statuses`.
+// Helpers drive the editor's controls as a user does (by object name,
+// through real Qt events) and read what the board received.
 
 #include "DialogScript.h"
 #include "ProtocolFixture.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
+        chart.Hooks.showStatus = [this](const QString& s) { statuses << s; };
         makeEditor();
         board.sim().clearLog();
     }
@@ -167,6 +169,7 @@ protected:
     ProtocolFixture board;
     DialogScript script;
     TChartDocument chart;
+    QStringList statuses;
     bool sync = false;
     std::unique_ptr<TPrmDlg> dlg;
 };

@@ -1,8 +1,9 @@
 // The pose editor's command buttons and board menu entries against the board
 // simulator: the home and trim poses in their order (and the editor's pose
-// taken only from its own buttons), get, set, sleep, the home-position
-// write, teach, the link move, and the channel names and rates handed back
-// by the channel table dialog.
+// taken only from its own buttons, and only when the board took it), get,
+// set, sleep, the home-position write, teach, the link move, and the channel
+// names and rates handed back by the channel table dialog; the failures the
+// editor reports on the status line.
 #include "PoseFixture.h"
 
 #include "CaseName.h"
@@ -10,6 +11,7 @@
 #include "platform/Cp932.h"
 #include "protocol/SystemWord.h"
 
+#include <QAction>
 #include <QToolButton>
 #include <vector>
 
@@ -80,9 +82,9 @@ TEST_P(HomeAndTrim, RunInTheirOrderAndTakeThePoseOnlyFromTheEditor)
     if (c.ownButton)
         (c.trim ? dlg->SpeedButton1 : dlg->StopBtn)->click();
     else if (c.trim)
-        dlg->SpeedButton1Click(&mainTrim);
+        EXPECT_TRUE(dlg->SpeedButton1Click(&mainTrim));
     else
-        dlg->StopBtnClick(&mainHome);
+        EXPECT_TRUE(dlg->StopBtnClick(&mainHome));
 
     // Sleep (the live pose read, freed, the word, the pose back), stop, the
     // home position, the pose at speed 100, pause off, wake.
@@ -99,6 +101,7 @@ TEST_P(HomeAndTrim, RunInTheirOrderAndTakeThePoseOnlyFromTheEditor)
     EXPECT_EQ(frames(0xF3), std::vector<boardsim::Bytes>{boardsim::BoardSim::frame({0xF3, 0x01, 0xFF, 0xFF, 0xFF})});
     EXPECT_EQ(livePose(), pose);
     EXPECT_EQ(board.sim().systemWord(boardsim::Copy::Working) & (cmd::swSleep | cmd::swPause), 0);
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join(u',').toStdString();
     if (c.ownButton) {
         EXPECT_EQ(item(i).Prm, expected);
         EXPECT_EQ(item(i).Speed, 100);
@@ -117,20 +120,31 @@ INSTANTIATE_TEST_SUITE_P(Buttons, HomeAndTrim,
                                            HomeCase{"trim from the main window", true, false}),
                          [](const auto& info) { return caseName(info.param.what); });
 
+// The sequence: sleep (1-5), stop (6), the home position (7), the pose (8),
+// pause off (9, 10), wake (11, 12).
+const char* const kHomeSequence = "F1 FC FD F2 FD F3 D2 FD F1 F2 F1 F2";
+const char* const kUpToThePose = "F1 FC FD F2 FD F3 D2 FD";
+
 struct HomeFailure {
     const char* what;
-    int exchange; // the failing exchange of the sequence, 1..12
+    bool trim;
+    bool ownButton; // the editor's button, else the main window's
+    int retries;    // attempts per exchange
+    int exchange;   // the failing exchange of the sequence, 1..12
     Fault fault;
     const char* sent;
     bool asleep;    // the board is left asleep
-    bool poseTaken; // the editor and its item took the home pose
+    bool poseTaken; // the editor and its item took the pose
 };
 
 void PrintTo(const HomeFailure& c, std::ostream* os) { *os << c.what; }
 
 class HomeFailures : public PoseActions, public ::testing::WithParamInterface<HomeFailure> {};
 
-TEST_P(HomeFailures, LeaveWhatTheEarlierStepsDid)
+// Whatever step fails, the editor's button says so, and the item holds a
+// pose only when the board took it; the main window's buttons leave the
+// report to their flow.
+TEST_P(HomeFailures, LeaveWhatTheEarlierStepsDidAndSaySo)
 {
     const HomeFailure& c = GetParam();
     std::array<uint16_t, 24> home{};
@@ -140,23 +154,57 @@ TEST_P(HomeFailures, LeaveWhatTheEarlierStepsDid)
     words[0] = 16500;
     const int i = openPose(words, 42, false);
     board.faultAt(c.exchange, c.fault);
-    dlg->StopBtn->click();
-    EXPECT_EQ(received().toStdString(), c.sent);
+    cmd::RetryCount = c.retries;
+    QToolButton mainButton;
+    bool done = false;
+    if (c.ownButton)
+        (c.trim ? dlg->SpeedButton1 : dlg->StopBtn)->click();
+    else
+        done = c.trim ? dlg->SpeedButton1Click(&mainButton) : dlg->StopBtnClick(&mainButton);
+
+    // After a hang-up nothing more reaches the board, and it can be asked
+    // nothing: its log is all it received.
+    if (c.fault.kind == boardsim::FaultKind::HangUp) {
+        QStringList ops;
+        for (const auto& e : board.sim().entries(boardsim::LogKind::Request))
+            ops << QStringLiteral("%1").arg(e.opcode, 2, 16, QChar(u'0')).toUpper();
+        EXPECT_EQ(ops.join(u' ').toStdString(), c.sent);
+    } else {
+        EXPECT_EQ(received().toStdString(), c.sent);
+    }
     EXPECT_EQ(bool(board.sim().systemWord(boardsim::Copy::Working) & cmd::swSleep), c.asleep);
-    EXPECT_EQ(item(i).Prm[0], c.poseTaken ? 16400 : 16500);
+    const TChannelWord pose = c.trim ? cwPosCenter : 16400;
+    EXPECT_EQ(item(i).Prm[0], c.poseTaken ? pose : 16500);
     EXPECT_EQ(item(i).Speed, c.poseTaken ? 100 : 42);
+    EXPECT_EQ(scroll(1)->value(), c.poseTaken ? pose : 16500);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(statuses, c.ownButton ? QStringList{QStringLiteral("通信失敗")} : QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, HomeFailures,
     ::testing::Values(
-        HomeFailure{"sleep fails: nothing sent", 1, Fault::badCheck(), "F1", false, false},
-        HomeFailure{"stop fails: asleep, editor unchanged", 6, Fault::refuseWrite(), "F1 FC FD F2 FD F3", true, false},
-        HomeFailure{"home read fails: asleep, editor unchanged", 7, Fault::badCheck(), "F1 FC FD F2 FD F3 D2", true,
+        HomeFailure{"sleep fails: nothing sent", false, true, 1, 1, Fault::badCheck(), "F1", false, false},
+        HomeFailure{"stop fails: asleep, editor unchanged", false, true, 1, 6, Fault::refuseWrite(),
+                    "F1 FC FD F2 FD F3", true, false},
+        HomeFailure{"home read fails: asleep, editor unchanged", true, true, 1, 7, Fault::badCheck(),
+                    "F1 FC FD F2 FD F3 D2", true, false},
+        // A pose the board did not take stays out of the item; the board
+        // still wakes.
+        HomeFailure{"home pose refused", false, true, 1, 8, Fault::refuseWrite(), kHomeSequence, false, false},
+        HomeFailure{"home pose not answered", false, true, 1, 8, Fault::mute(0xFD), kHomeSequence, false, false},
+        HomeFailure{"trim pose not answered in five attempts", true, true, 5, 8, Fault::mute(0xFD, 5),
+                    "F1 FC FD F2 FD F3 D2 FD FD FD FD FD F1 F2 F1 F2", false, false},
+        HomeFailure{"home pose hung up in five attempts", false, true, 5, 8, Fault::hangUp(0xFD), kUpToThePose, true,
                     false},
-        HomeFailure{"pose write fails: the sequence goes on", 8, Fault::refuseWrite(),
-                    "F1 FC FD F2 FD F3 D2 FD F1 F2 F1 F2", false, true},
-        HomeFailure{"pause fails: asleep", 10, Fault::refuseWrite(), "F1 FC FD F2 FD F3 D2 FD F1 F2", true, true}),
+        HomeFailure{"trim pose hung up", true, true, 1, 8, Fault::hangUp(0xFD), kUpToThePose, true, false},
+        HomeFailure{"main window's home, pose not answered", false, false, 5, 8, Fault::mute(0xFD, 5),
+                    "F1 FC FD F2 FD F3 D2 FD FD FD FD FD F1 F2 F1 F2", false, false},
+        HomeFailure{"main window's trim, wake fails", true, false, 1, 12, Fault::refuseWrite(), kHomeSequence, true,
+                    false},
+        // The board holds the pose: so does the item.
+        HomeFailure{"pause fails: asleep, pose taken", false, true, 1, 10, Fault::refuseWrite(),
+                    "F1 FC FD F2 FD F3 D2 FD F1 F2", true, true}),
     [](const auto& info) { return caseName(info.param.what); });
 
 // ============================================================ get, set, sleep, home write
@@ -294,7 +342,56 @@ TEST_F(PoseActions, TeachTakeThatFailsLeavesThePose)
     EXPECT_EQ(item(i).Prm, words);
     EXPECT_EQ(dlg->Kind(1), 3);
     EXPECT_EQ(received().toStdString(), "FD F0");
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("通信失敗")});
 }
+
+struct TeachFreeFailure {
+    const char* what;
+    Fault fault;
+    int retries;
+    const char* sent;
+};
+
+void PrintTo(const TeachFreeFailure& c, std::ostream* os) { *os << c.what; }
+
+class TeachFreeFailures : public PoseActions, public ::testing::WithParamInterface<TeachFreeFailure> {};
+
+// The first press frees nothing in the editor the board did not free: the
+// item keeps its positions, so the next press frees again instead of taking
+// positions of servos that were never limp.
+TEST_P(TeachFreeFailures, LeaveThePoseAndSaySo)
+{
+    const TeachFreeFailure& c = GetParam();
+    TChannelWords words{};
+    words[0] = 16400;
+    words[1] = 16500;
+    const int i = openWithLinkSet(words, false);
+    dlg->LinkRules[1] = QStringLiteral("TCH");
+    board.faultAt(1, c.fault);
+    cmd::RetryCount = c.retries;
+    dlg->TchBtn->click();
+    EXPECT_EQ(received().toStdString(), c.sent);
+    EXPECT_EQ(item(i).Prm, words);
+    EXPECT_EQ(dlg->Kind(1), 1);
+    EXPECT_FALSE(radio(49)->isChecked());
+    EXPECT_EQ(scroll(1)->value(), 16400);
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("通信失敗")});
+
+    dlg->TchBtn->click();
+    TChannelWords freed = words;
+    freed[0] = 0x8002;
+    EXPECT_EQ(received().toStdString(), "FD");
+    EXPECT_EQ(frames(0xFD), std::vector<boardsim::Bytes>{liveLineFrame(line(100, freed))});
+    EXPECT_EQ(item(i).Prm, freed);
+    EXPECT_EQ(statuses.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TeachFreeFailures,
+    ::testing::Values(TeachFreeFailure{"refused", Fault::refuseWrite(0xFD), 1, "FD"},
+                      TeachFreeFailure{"not answered in five attempts", Fault::mute(0xFD, 5), 5, "FD FD FD FD FD"},
+                      TeachFreeFailure{"wake byte not answered", Fault::silent(), 5, ""}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 TEST_F(PoseActions, TeachNeedsALinkEntryAndTheExactRule)
 {
@@ -439,6 +536,8 @@ TEST_F(ChannelTableActions, NamesAreWrittenAsThirtyTwoBytes)
     // 31 bytes, then a two-byte character that the 32nd byte would split.
     fields.Text[3] = QString(31, u'x') + QStringLiteral("関");
     fields.Text[4] = QStringLiteral("関節").repeated(8) + QStringLiteral("z");
+    // A control character goes to the board as the blank the editor shows.
+    fields.Text[5] = QStringLiteral("a\tb");
     dlg->PrmMenuChosen(dlg->PmName);
     ASSERT_EQ(modes, std::vector<pose::TChannelTableMode>{pose::TChannelTableMode::Names});
     EXPECT_EQ(received().toStdString(), allNameWrites);
@@ -447,7 +546,11 @@ TEST_F(ChannelTableActions, NamesAreWrittenAsThirtyTwoBytes)
     EXPECT_EQ(boardName(2), padded("abc"));
     EXPECT_EQ(boardName(3), padded(QByteArray(31, 'x')));
     EXPECT_EQ(boardName(4), plat::toCp932Lossy(QStringLiteral("関節").repeated(8)));
+    EXPECT_EQ(boardName(5), padded("a b"));
+    EXPECT_EQ(dlg->ChannelName(5), "a b");
     EXPECT_EQ(boardName(24), padded("N24"));
+    EXPECT_EQ(dlg->ChannelName(24), "N24");
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join(u',').toStdString();
     EXPECT_EQ(frames(0xD1).front(), boardsim::BoardSim::frame([&] {
                   boardsim::Bytes b{0xD1, 0x01, 0x00};
                   const QByteArray name = forty.left(32).toLatin1();
@@ -456,17 +559,45 @@ TEST_F(ChannelTableActions, NamesAreWrittenAsThirtyTwoBytes)
               }()));
 }
 
-TEST_F(ChannelTableActions, AFailedWriteStopsTheRest)
+struct NameWriteFailure {
+    const char* what;
+    Fault fault;
+    int retries;
+    const char* sent;
+};
+
+void PrintTo(const NameWriteFailure& c, std::ostream* os) { *os << c.what; }
+
+class NameWriteFailures : public ChannelTableActions, public ::testing::WithParamInterface<NameWriteFailure> {};
+
+// The third write fails: the first two channels have their new names on the
+// board and in the editor, the third and the later ones keep theirs in both.
+TEST_P(NameWriteFailures, StopTheRestKeepTheOldNameAndSaySo)
 {
+    const NameWriteFailure& c = GetParam();
+    board.sim().setPortName(2, "OLD3");
     board.sim().setPortName(3, "OLD4");
-    board.faultAt(3, Fault::refuseWrite(0xD1));
+    board.faultAt(3, c.fault);
+    cmd::RetryCount = c.retries;
     dlg->PmNameClick();
-    EXPECT_EQ(received().toStdString(), "D1 D1 D1");
+    EXPECT_EQ(received().toStdString(), c.sent);
     EXPECT_EQ(boardName(2), padded("N2"));
-    EXPECT_EQ(dlg->ChannelName(3), "N3");  // in the editor only
-    EXPECT_EQ(dlg->ChannelName(4), "CH4");
+    EXPECT_EQ(dlg->ChannelName(2), "N2");
+    EXPECT_EQ(boardName(3), padded("OLD3"));
+    EXPECT_EQ(dlg->ChannelName(3), "CH3");
+    EXPECT_EQ(dlg->VCH(3)->text(), "CH3");
     EXPECT_EQ(boardName(4), padded("OLD4"));
+    EXPECT_EQ(dlg->ChannelName(4), "CH4");
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("通信失敗")});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, NameWriteFailures,
+    ::testing::Values(NameWriteFailure{"refused", Fault::refuseWrite(0xD1), 1, "D1 D1 D1"},
+                      NameWriteFailure{"not answered in five attempts", Fault::mute(0xD1, 5), 5,
+                                       "D1 D1 D1 D1 D1 D1 D1"},
+                      NameWriteFailure{"wake byte not answered", Fault::silent(), 5, "D1 D1"}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 TEST_F(ChannelTableActions, ANameThatWasNotReadIsNotWrittenBack)
 {
@@ -485,6 +616,9 @@ TEST_F(ChannelTableActions, ANameThatWasNotReadIsNotWrittenBack)
     EXPECT_EQ(boardName(2), padded("BOARD2"));
     EXPECT_EQ(dlg->ChannelName(2), "CH2");
     EXPECT_EQ(boardName(5), padded("typed"));
+    EXPECT_EQ(dlg->ChannelName(5), "typed");
+    // The names that opened empty are told once, after the writes.
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("通信失敗")});
 }
 
 TEST_F(ChannelTableActions, NamesAreNotStartedTwiceAndCancelWritesNothing)

@@ -2,12 +2,14 @@
 // order, its statuses, its choosers and questions, and the rule that only one
 // flow runs at a time.
 
+#include "CaseName.h"
 #include "DialogScript.h"
 #include "ProtocolFixture.h"
 
 #include "chart/MessageDialog.h"
 #include "main/BoardFlows.h"
 #include "protocol/Cmd.h"
+#include "protocol/MotionCommands.h"
 #include "protocol/SystemWord.h"
 
 #include <QComboBox>
@@ -637,7 +639,10 @@ TEST_F(BoardFlowsTest, ASecondFlowStartedDuringTheFirstDoesNothing)
     flows.Hooks.HomeShowModal = tryOthers;
     flows.HomeBtnClick();
     // From inside the pose editor's home action.
-    flows.Hooks.PrmHomeAction = [&](QObject*) { tryOthers(); };
+    flows.Hooks.PrmHomeAction = [&](QObject*) {
+        tryOthers();
+        return true;
+    };
     flows.HomePosBtnClick();
     EXPECT_EQ(inside, 3);
     EXPECT_FALSE(flows.FlowBusy());
@@ -653,8 +658,14 @@ TEST_F(BoardFlowsTest, PoseActionsGetTheSenderAndTheTableToggles)
     QObject button;
     QObject* homeSender = nullptr;
     QObject* trimSender = nullptr;
-    flows.Hooks.PrmHomeAction = [&](QObject* s) { homeSender = s; };
-    flows.Hooks.PrmTrimAction = [&](QObject* s) { trimSender = s; };
+    flows.Hooks.PrmHomeAction = [&](QObject* s) {
+        homeSender = s;
+        return true;
+    };
+    flows.Hooks.PrmTrimAction = [&](QObject* s) {
+        trimSender = s;
+        return true;
+    };
     flows.HomePosBtnClick(&button);
     flows.SpeedButton2Click(&button);
     EXPECT_EQ(homeSender, &button);
@@ -668,6 +679,51 @@ TEST_F(BoardFlowsTest, PoseActionsGetTheSenderAndTheTableToggles)
     EXPECT_FALSE(table.isVisible());
     EXPECT_EQ(newOps(), "");
 }
+
+// The main window's home and trim buttons count what the pose editor's
+// action gave back as a board command: a failed one ends the flow with
+// "通信失敗", as in every other flow. The action here is one board command
+// standing in for the editor's sequence.
+struct PoseButtonCase {
+    const char* what;
+    bool trim;
+    bool hookSet;
+    boardsim::Fault (*fault)(); // null: the board answers
+    bool failed;
+};
+void PrintTo(const PoseButtonCase& c, std::ostream* os) { *os << c.what; }
+
+class PoseButtonTest : public BoardFlowsTest, public ::testing::WithParamInterface<PoseButtonCase> {};
+
+TEST_P(PoseButtonTest, ReportsAFailedPoseAction)
+{
+    const PoseButtonCase& c = GetParam();
+    auto stop = [](QObject*) {
+        QByteArray pattern(cmd::StopPatternLen, char(0xFF));
+        return cmd::StopMotion(true, pattern);
+    };
+    auto& hook = c.trim ? flows.Hooks.PrmTrimAction : flows.Hooks.PrmHomeAction;
+    if (c.hookSet) hook = stop;
+    if (c.fault) board.sim().addFault(c.fault());
+    QObject button;
+    if (c.trim)
+        flows.SpeedButton2Click(&button);
+    else
+        flows.HomePosBtnClick(&button);
+    EXPECT_EQ(board.statusLines, c.failed ? QStringList{"通信失敗"} : QStringList{});
+    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(flows.FlowBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardFlows, PoseButtonTest,
+    ::testing::Values(PoseButtonCase{"home taken", false, true, nullptr, false},
+                      PoseButtonCase{"trim taken", true, true, nullptr, false},
+                      PoseButtonCase{"home refused", false, true, [] { return boardsim::Fault::refuseWrite(0xF3); },
+                                     true},
+                      PoseButtonCase{"trim not answered", true, true, [] { return boardsim::Fault::silent(); }, true},
+                      PoseButtonCase{"home without the editor", false, false, nullptr, true}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 TEST_F(BoardFlowsTest, AnExceptionInsideAFlowIsShownAndEndsIt)
 {

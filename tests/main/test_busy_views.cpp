@@ -1,19 +1,31 @@
-// The caption and the status line while board commands run: the busy
-// caption goes up when the event loop runs and stays across commands that
-// follow one another, status texts are coalesced while the board is busy,
-// and the end of a flow shows the last of both at once.
+// The caption, the status line and the cursor while board commands run: the
+// busy caption goes up when the event loop runs and stays across commands
+// that follow one another, status texts are coalesced while the board is
+// busy, the wait cursor shows once the board has kept the program waiting a
+// while, and the end of a flow shows the last of them at once.
+#include "ProtocolFixture.h"
 #include "PtyPeer.h"
 #include "main/BusyViews.h"
 #include "protocol/Cmd.h"
+#include "protocol/SystemWord.h"
+#include "serial/CommX.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -115,6 +127,129 @@ TEST_F(BusyViewsTest, FlushShowsTheLastTextAndTheTitleAtOnce)
     pumpFor(100);
     EXPECT_EQ(window.windowTitle(), cmd::AppTitle);
     EXPECT_EQ(shown, QStringList({"1個目", "2個目"}));
+}
+
+// ---- The wait cursor ---------------------------------------------------------
+
+class WaitCursorTest : public BusyViewsTest {
+protected:
+    void SetUp() override
+    {
+        BusyViewsTest::SetUp();
+        ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        connectViews();
+    }
+    void TearDown() override
+    {
+        BusyViewsTest::TearDown();
+        delete views;
+        // Never left on, whatever the test did.
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+    // The protocol's busy hook to the views, as the main window sets it.
+    void connectViews()
+    {
+        cmd::hooks().busyChanged.set(views, [v = views](bool busy) { v->CommandBusy(busy); });
+    }
+    static bool waitCursor()
+    {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c && c->shape() == Qt::WaitCursor;
+    }
+    // The event loop goes idle once, as when the program waits for the user.
+    static void goIdle()
+    {
+        QEventLoop loop;
+        const auto idle = QObject::connect(QAbstractEventDispatcher::instance(),
+                                           &QAbstractEventDispatcher::aboutToBlock, &loop, [&loop] { loop.quit(); });
+        QTimer::singleShot(10000, &loop, [&loop] { loop.quit(); });
+        loop.exec();
+        QObject::disconnect(idle);
+    }
+};
+
+TEST_F(WaitCursorTest, CommandsThatFollowOneAnotherShowItOnceTheyLastAWhile)
+{
+    QElapsedTimer since;
+    since.start();
+    // Command after command, the event loop served between them as the
+    // commands' waits serve it, but never idle.
+    while (!waitCursor() && since.elapsed() < 10000) {
+        beginCommand();
+        QCoreApplication::processEvents();
+        endCommand();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitCursor());
+    EXPECT_GE(since.elapsed(), TBusyViews::WaitCursorMs);
+    EXPECT_TRUE(views->WaitCursorShown());
+    // The last command ended: the cursor goes once no other one follows.
+    EXPECT_TRUE(pumpUntil([] { return !waitCursor(); }));
+    EXPECT_FALSE(views->WaitCursorShown());
+}
+
+TEST_F(WaitCursorTest, ShortCommandsBetweenIdleMomentsNeverShowIt)
+{
+    // The live commands of a dragged bar: each short, the program idle
+    // between two moves, for longer than a wait would take to show it.
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 3 * TBusyViews::WaitCursorMs) {
+        beginCommand();
+        endCommand();
+        goIdle();
+        ASSERT_FALSE(waitCursor()) << "after " << since.elapsed() << " ms";
+    }
+}
+
+TEST_F(WaitCursorTest, EndOfAFlowOrOfTheViewsPutsItBackAtOnce)
+{
+    beginCommand();
+    ASSERT_TRUE(pumpUntil([] { return waitCursor(); }));
+    endCommand();
+    views->Flush();
+    EXPECT_FALSE(waitCursor());
+
+    // A dialog of the flow opens while the board is still waited for: the
+    // wait goes on; it ends when the dialog waits for the user.
+    beginCommand();
+    ASSERT_TRUE(pumpUntil([] { return waitCursor(); }));
+    views->Flush();
+    EXPECT_TRUE(waitCursor()) << "a command still runs";
+    endCommand();
+    goIdle();
+    EXPECT_FALSE(waitCursor());
+
+    beginCommand();
+    ASSERT_TRUE(pumpUntil([] { return waitCursor(); }));
+    delete views;
+    views = nullptr;
+    EXPECT_FALSE(waitCursor());
+    endCommand();
+}
+
+TEST_F(WaitCursorTest, ShowsWhileTheBoardKeepsACommandWaiting)
+{
+    ProtocolFixture board;
+    ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
+    connectViews();
+    board.port().SetTimeOutReceive(int(ProtocolFixture::Generous.count()));
+    // The board holds its answer until the program shows the wait cursor.
+    std::atomic<bool> seen{false};
+    board.whenBoardLogs([](const boardsim::LogEntry& e) { return e.kind == boardsim::LogKind::Request; },
+                        [&](const boardsim::LogEntry&) {
+                            const auto until = std::chrono::steady_clock::now() + ProtocolFixture::Generous;
+                            while (!seen && std::chrono::steady_clock::now() < until) {
+                                ProtocolFixture::onUiThread([&] { seen = waitCursor(); });
+                                if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                            }
+                        });
+    uint16_t word = 0;
+    EXPECT_TRUE(cmd::ReadSystemWord(false, word));
+    board.clearBoardWatches();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(pumpUntil([] { return !waitCursor(); }));
 }
 
 }  // namespace
