@@ -549,9 +549,11 @@ void TPortDlg::Button2Click()
     // The set goes into the store after the file: refuse what the store
     // would refuse before anything is written.
     if ((index < 0 && !acceptNewName(name)) || !storable(texts)) return;
-    const QString chosen = plat::getSaveFileName(this, SaveDialogCaption(), QString(), ChartFileFilter());
+    int filter = 1;
+    const QString chosen =
+        plat::getSaveFileName(this, SaveDialogCaption(), QString(), ChartFileFilter(), &filter);
     if (chosen.isEmpty()) return;
-    const std::optional<QString> path = ConfirmSaveName(chosen, 1);
+    const std::optional<QString> path = ConfirmSaveName(chosen, filter);
     if (!path) return;
     // An export into an existing file keeps its other contents.
     plat::IniFile file(*path);

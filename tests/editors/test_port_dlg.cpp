@@ -7,6 +7,7 @@
 #include "DialogScript.h"
 #include "GermanLocale.h"
 #include "ProtocolFixture.h"
+#include "SaveNames.h"
 #include "TempDir.h"
 
 #include "editors/LinkRules.h"
@@ -542,6 +543,23 @@ TEST_F(ChannelTable, ReplacedExtensionAsksBeforeOverwriting)
               "[Keep]\r\nx=1\r\n\r\n[CnvFile]\r\nmirror=" + SetValue(padded({"Reverse"})).toUtf8() + "\r\n\r\n");
     EXPECT_EQ(port->Pattern().Names(TSetKind::Conversion), QStringList{"mirror"});
 }
+
+class SetExport : public ChannelTable, public ::testing::WithParamInterface<SaveNameCase> {};
+
+TEST_P(SetExport, WritesTheNameTheChosenFilterGives)
+{
+    const SaveNameCase& c = GetParam();
+    EXPECT_FALSE(open(TPortDlg::ConvertMode, [&] {
+        port->ListMenu->setEditText("mirror");
+        setFields({"Reverse"});
+        runSaveName(c, home.file("saves"), script, [&] { port->Button2Click(); }, "[CnvFile]\r\nmirror=");
+        return QDialog::Rejected;
+    }));
+    // The set is stored when its file was written.
+    EXPECT_EQ(port->Pattern().Names(TSetKind::Conversion).size(), QString::fromLatin1(c.written).isEmpty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SetExport, ::testing::ValuesIn(saveNameCases()), saveNameCaseName);
 
 TEST_F(ChannelTable, ImportOfAnUncheckedOrShortSetStoresNothing)
 {
