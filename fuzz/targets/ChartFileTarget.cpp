@@ -33,10 +33,10 @@ int ChartFile(const uint8_t* data, size_t size)
     const bool csv = DetectFileKind(ini, bytes) == FileKindCsv;
 
     Chart once;
-    writeAndOpen(read, QStringLiteral("once.qvd"), once);
+    writeAndOpen(read, QStringLiteral("once.QVD"), once);
     if (!csv) check(sameChart(read, once), "a chart file reads back as it was read");
     Chart twice;
-    writeAndOpen(once, QStringLiteral("twice.qvd"), twice);
+    writeAndOpen(once, QStringLiteral("twice.QVD"), twice);
     check(sameChart(once, twice), "a written chart reads back as it was written");
     return 0;
 }

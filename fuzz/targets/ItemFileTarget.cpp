@@ -45,7 +45,7 @@ int ItemFile(const uint8_t* data, size_t size)
 
     QPoint anchor;
     read.doc.SelectionAnchor(anchor);
-    const QString saved = scratchPath(QStringLiteral("saved.qvd"));
+    const QString saved = scratchPath(QStringLiteral("saved.QVD"));
     check(SaveItemFile(read.doc, saved, 1), "the item file is written");
 
     Chart back;

@@ -50,14 +50,17 @@ QString ForceQvdExtension(const QString& fileName, int FilterIndex)
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     // A dot that starts the file's own name (".hidden") is not an extension.
     const bool hasExt = dot > slash + 1;
-    if (hasExt && fileName.mid(dot).compare(QStringLiteral(".qvd"), Qt::CaseInsensitive) == 0)
-        return fileName;
     return (hasExt ? fileName.left(dot) : fileName) + QStringLiteral(".QVD");
 }
 
 std::optional<QString> ConfirmSaveName(const QString& confirmed, int FilterIndex)
 {
-    const QString name = ForceQvdExtension(confirmed, FilterIndex);
+    QString name = ForceQvdExtension(confirmed, FilterIndex);
+    // "a.qvd" and "a.QVD" name one file where chart files come from: an
+    // existing file the dialog confirmed keeps its name, rather than a second
+    // file being made beside it.
+    if (name != confirmed && name.compare(confirmed, Qt::CaseInsensitive) == 0 && QFileInfo::exists(confirmed))
+        name = confirmed;
     // The save dialog asked about the name it confirmed; a name changed after
     // it would otherwise overwrite a file without a question.
     if (name != confirmed && QFileInfo::exists(name)) {
@@ -346,12 +349,11 @@ void OpenBtnClick(TChartDocument& doc)
 
 void SaveBtnClick(TChartDocument& doc)
 {
-    // The dialog seam reports no chosen filter: the first, the chart file
-    // filter, is the dialog's choice unless the user changes it.
+    int filter = 1;
     const QString name = plat::getSaveFileName(doc.Hooks.DialogOwner(), SaveDialogCaption(),
-                                               QString(), ChartFileFilter());
+                                               QString(), ChartFileFilter(), &filter);
     if (name.isEmpty()) return;
-    SaveChartFile(doc, name, 1);
+    SaveChartFile(doc, name, filter);
 }
 
 void WMDropFiles(TChartDocument& doc, const QStringList& paths)

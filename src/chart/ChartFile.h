@@ -49,12 +49,14 @@ void TextToPoints(TChartLink& link, int32_t OriginX, int32_t OriginY, const QStr
 QString FileSafeName(const QString& name);
 
 // The name a save with the given filter writes: with the chart file filter
-// (1) the extension becomes ".QVD" ("a", "a.txt" -> "a.QVD"), except that an
-// extension reading ".qvd" in any letter case is kept.
+// (1) the extension becomes ".QVD" ("a", "a.txt", "a.qvd" -> "a.QVD"); with
+// another filter the name stays as typed.
 QString ForceQvdExtension(const QString& fileName, int FilterIndex);
-// ForceQvdExtension, and when that changed the confirmed name and the new
-// name exists already, asks before overwriting it. nullopt when the user
-// declines.
+// ForceQvdExtension, except that an existing file whose name differs from
+// the new one only in the letter case of ".qvd" keeps its name; when the
+// confirmed name was changed and the new name exists already, asks before
+// overwriting it (the dialog asked about the confirmed name only). nullopt
+// when the user declines.
 std::optional<QString> ConfirmSaveName(const QString& confirmed, int FilterIndex);
 // Opens the file as an INI file and writes it back unchanged, which creates
 // it; on failure shows "指定の場所には保存できません" and returns false.

@@ -83,10 +83,11 @@ void LoadItemFile(TChartDocument& doc, const plat::IniFile& ini, QPoint at)
 void N24Click(TChartDocument& doc)
 {
     if (doc.SelectedItemCount() == 0) return;
+    int filter = 1;
     const QString name = plat::getSaveFileName(doc.Hooks.DialogOwner(), SaveDialogCaption(),
-                                               QString(), ChartFileFilter());
+                                               QString(), ChartFileFilter(), &filter);
     if (name.isEmpty()) return;
-    SaveItemFile(doc, name, 1);
+    SaveItemFile(doc, name, filter);
 }
 
 void N25Click(TChartDocument& doc)

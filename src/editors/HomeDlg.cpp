@@ -318,11 +318,13 @@ void THomeDlg::LoadTrimFile()
 
 void THomeDlg::SaveTrimFile()
 {
-    const QString chosen = plat::getSaveFileName(this, SaveDialogCaption(), QString(), ChartFileFilter());
+    int filter = 1;
+    const QString chosen =
+        plat::getSaveFileName(this, SaveDialogCaption(), QString(), ChartFileFilter(), &filter);
     if (chosen.isEmpty()) return;
-    // The dialog reports no filter: its first, the chart file filter, which
-    // gives the ".QVD" extension (asking before that name is overwritten).
-    const std::optional<QString> name = ConfirmSaveName(chosen, 1);
+    // The chart file filter gives the ".QVD" extension (asking before that
+    // name is overwritten); the other keeps the name as typed.
+    const std::optional<QString> name = ConfirmSaveName(chosen, filter);
     if (!name) return;
     plat::IniFile ini;
     if (!PrepareSaveFile(ini, *name)) return;

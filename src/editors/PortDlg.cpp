@@ -22,8 +22,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionComplex>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,9 +36,42 @@ const QString PatternFileName = QStringLiteral("PATTERN.ini");
 const QString ConvertCommands = QStringLiteral("CopyTo(?),ReadTo(?),Change(?),Reverse,PRM(?),ADD(?),MUL(?),SPD(?)");
 const QString LinkCommands = QStringLiteral("PRM(?),MOV(?),TTL(?),SET(?),FREE,SPD(?),STR(?),TCH");
 
-// A field without a drop-down in the name and rate modes: no arrow, and the
-// list (which is empty then) does not open.
-const QString PlainFieldStyle = QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }");
+// The style of a field in the name and rate modes: the combo box drawn and
+// laid out as a plain edit, without a drop-down button. Its edit covers the
+// whole box inside the frame, so a click anywhere lands in the text. It
+// follows the application's style in everything else.
+class PlainFieldStyle : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control != CC_ComboBox) return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        QStyleOptionFrame frame;
+        static_cast<QStyleOption&>(frame) = *option;
+        frame.lineWidth = pixelMetric(PM_DefaultFrameWidth, option, widget);
+        frame.midLineWidth = 0;
+        frame.state |= State_Sunken;
+        drawPrimitive(PE_PanelLineEdit, &frame, painter, widget);
+    }
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override
+    {
+        if (control != CC_ComboBox) return QProxyStyle::subControlRect(control, option, sub, widget);
+        const int frame = pixelMetric(PM_DefaultFrameWidth, option, widget);
+        switch (sub) {
+        case SC_ComboBoxFrame: return option->rect;
+        case SC_ComboBoxEditField: return option->rect.adjusted(frame, frame, -frame, -frame);
+        case SC_ComboBoxArrow: return QRect();
+        default: return QProxyStyle::subControlRect(control, option, sub, widget);
+        }
+    }
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& pos,
+                                     const QWidget* widget) const override
+    {
+        if (control != CC_ComboBox) return QProxyStyle::hitTestComplexControl(control, option, pos, widget);
+        return option->rect.contains(pos) ? SC_ComboBoxEditField : SC_None;
+    }
+};
 
 constexpr int RowsPerColumn = 12;
 
@@ -140,6 +175,9 @@ TPortDlg::TPortDlg(QWidget* parent) : QDialog(parent), pattern_(plat::configFile
     layout->addLayout(rows);
     layout->addLayout(buttons);
     setFixedSize(sizeHint());
+    // Made after the fields, so that it is deleted after them.
+    plainStyle_ = new PlainFieldStyle;
+    plainStyle_->setParent(this);
 
     // Typing into the chooser leaves no entry chosen: the text is a new name.
     ListMenu->lineEdit()->installEventFilter(this);
@@ -206,6 +244,9 @@ bool TPortDlg::ExecuteMode(int Mode)
     case LinkMode: SetLinkMode(); break;
     default: return false;
     }
+    // Typing starts in the set chooser, or in the first channel's field.
+    if (setMode()) ListMenu->setFocus();
+    else Cmbs[1]->setFocus();
     return plat::execModal(this) == QDialog::Accepted;
 }
 
@@ -233,7 +274,7 @@ void TPortDlg::setTemplates(const QStringList& templates)
 {
     for (int n = 1; n <= ChannelCount; ++n) {
         QComboBox* field = Cmbs[size_t(n)];
-        field->setStyleSheet(QString());
+        field->setStyle(nullptr);
         const QSignalBlocker block(field);
         field->clear();
         field->addItems(templates);
@@ -245,7 +286,7 @@ void TPortDlg::setPlainFields(const std::array<QString, ChannelCount + 1>& texts
 {
     for (int n = 1; n <= ChannelCount; ++n) {
         QComboBox* field = Cmbs[size_t(n)];
-        field->setStyleSheet(PlainFieldStyle);
+        field->setStyle(plainStyle_);
         const QSignalBlocker block(field);
         field->clear();
         field->setEditText(texts[size_t(n)]);
@@ -509,9 +550,11 @@ void TPortDlg::Button2Click()
     // The set goes into the store after the file: refuse what the store
     // would refuse before anything is written.
     if ((index < 0 && !acceptNewName(name)) || !storable(texts)) return;
-    const QString chosen = plat::getSaveFileName(this, SaveDialogCaption(), QString(), ChartFileFilter());
+    int filter = 1;
+    const QString chosen =
+        plat::getSaveFileName(this, SaveDialogCaption(), QString(), ChartFileFilter(), &filter);
     if (chosen.isEmpty()) return;
-    const std::optional<QString> path = ConfirmSaveName(chosen, 1);
+    const std::optional<QString> path = ConfirmSaveName(chosen, filter);
     if (!path) return;
     // An export into an existing file keeps its other contents.
     plat::IniFile file(*path);

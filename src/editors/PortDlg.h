@@ -38,6 +38,7 @@ class TVelmora3;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStyle;
 
 class TPortDlg : public QDialog {
     Q_OBJECT
@@ -59,7 +60,8 @@ public:
     // "PATTERN.ini" when the main window has accepted its closing.
     void Connect(TVelmora3& main);
 
-    // Sets the mode (2..5) and shows the dialog modally. True when it was
+    // Sets the mode (2..5) and shows the dialog modally, the keyboard focus
+    // in the set chooser (set modes) or in CH1's field. True when it was
     // closed with OK. False at once for another mode, and while an earlier
     // call still runs (the name mode's 24 board reads pump the event loop:
     // a second opening would start them again).
@@ -75,7 +77,8 @@ public:
     void SetConvertMode();
     void SetLinkMode();
     // Name mode: the fields hold the names read from the board (empty where
-    // the read failed); rows "CH1".."CH24".
+    // the read failed); rows "CH1".."CH24". In this mode and the rate mode
+    // the fields are plain edits, without a drop-down button.
     void SetNameMode();
     // Rate mode: the fields hold the pose editor's rates as "0.###".
     void SetRateMode();
@@ -172,6 +175,8 @@ private:
     int mode_ = NoMode;
     bool running_ = false;
     TNamedSets pattern_;
+    // The style of the fields in the name and rate modes (plain edits).
+    QStyle* plainStyle_ = nullptr;
     std::array<QComboBox*, ChannelCount + 1> Cmbs{};
     std::array<QLabel*, ChannelCount + 1> PortNames{};
     std::array<bool, ChannelCount + 1> nameRead_{};

@@ -742,6 +742,9 @@ void TPrmDlg::CkBtnMouseUp(int Tag, const plat::MouseUp& Up)
     if (Up.button != Qt::LeftButton || !Up.inside) return;
     if (Tag < 1 || Tag > RadioCount) return;
     const int n = RadioChannel(Tag);
+    // Qt's own click leaves out the right and bottom edges: a release there
+    // counts all the same, and the radio shows it.
+    plat::checkButton(RadioGroups[size_t(n)], CkBtns[size_t(Tag)]);
     const TChannelWord word = RadioWord(RadioRow(Tag));
     if (!storeWord(n, word)) return;
     sendWord(n, word);

@@ -8,8 +8,10 @@
 #include "main/EditorContext.h"
 
 #include <QDialog>
+#include <QPoint>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TVelmora3;
 struct TItemEditorHooks;
@@ -23,8 +25,9 @@ public:
     TEditorContext Context;
 
 protected:
-    // Opens the context on item index and shows the editor without waiting;
-    // false (nothing shown) when the chart has no such item.
+    // Opens the context on item index and shows the editor without waiting,
+    // where it stood when it was hidden last (the first time where Qt puts a
+    // new dialog); false (nothing shown) when the chart has no such item.
     bool OpenItem(int32_t index);
     // Takes the main window's editor context and fills the main window's
     // hooks of this editor: show (by show) and hide.
@@ -32,4 +35,8 @@ protected:
     // A hidden editor has no item any more (a minimised one keeps it). An
     // editor that commits on hiding stores first, then calls this.
     void hideEvent(QHideEvent* event) override;
+
+private:
+    // The top left of the client area when the editor was last hidden.
+    std::optional<QPoint> place_;
 };

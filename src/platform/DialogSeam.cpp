@@ -127,24 +127,32 @@ QString& lastFolder()
 }
 
 QString fileDialog(DialogKind kind, QWidget* owner, const QString& caption, const QString& directory,
-                   const QString& filter)
+                   const QString& filter, int* filterIndex)
 {
     const QString start = fileDialogStart(directory);
     QString chosen;
+    int index = 1;
     if (scripted()) {
         DialogRequest r;
         r.kind = kind;
         r.title = caption;
         r.directory = start;
         r.filter = filter;
-        chosen = ask(r).text;
+        const DialogAnswer answer = ask(r);
+        chosen = answer.text;
+        index = answer.filterIndex;
     } else {
         QFileDialog dialog(owner);
         setupFileDialog(dialog, kind, caption, start, filter);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().constFirst();
+            index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+        }
     }
-    if (!chosen.isEmpty()) lastFolder() = QFileInfo(chosen).absolutePath();
+    if (chosen.isEmpty()) return chosen;
+    lastFolder() = QFileInfo(chosen).absolutePath();
+    // A filter the dialog cannot name is its first, the one it opens with.
+    if (filterIndex) *filterIndex = index >= 1 ? index : 1;
     return chosen;
 }
 
@@ -184,13 +192,13 @@ void setupFileDialog(QFileDialog& dialog, DialogKind kind, const QString& captio
 QString getOpenFileName(QWidget* owner, const QString& caption, const QString& directory,
                         const QString& filter)
 {
-    return fileDialog(DialogKind::OpenFile, owner, caption, directory, filter);
+    return fileDialog(DialogKind::OpenFile, owner, caption, directory, filter, nullptr);
 }
 
 QString getSaveFileName(QWidget* owner, const QString& caption, const QString& directory,
-                        const QString& filter)
+                        const QString& filter, int* FilterIndex)
 {
-    return fileDialog(DialogKind::SaveFile, owner, caption, directory, filter);
+    return fileDialog(DialogKind::SaveFile, owner, caption, directory, filter, FilterIndex);
 }
 
 QColor getColor(QWidget* owner, const QColor& initial)

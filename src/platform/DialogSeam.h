@@ -58,6 +58,7 @@ struct DialogRequest {
 struct DialogAnswer {
     int result = 0;            // message: button id; modal: QDialog code; url: 1 opened
     QString text;              // chosen file path (empty = cancelled)
+    int filterIndex = 1;       // file dialogs: the filter chosen, 1 = the first
     QColor color;              // chosen colour (invalid = cancelled)
     QAction* action = nullptr; // chosen menu entry (null = none)
 };
@@ -78,11 +79,15 @@ int execModal(QDialog* dialog);
 // The file dialogs: the chosen path, or empty when cancelled. directory
 // empty (or a file name without a folder) starts in the folder of the file
 // chosen last in any file dialog of this run; the request a test sees holds
-// that start. The filters match in any letter case.
+// that start. The filters match in any letter case; the first is chosen when
+// the dialog opens. FilterIndex, when given, receives the filter the user
+// had chosen when confirming, counted from 1 in the order of filter's
+// entries (";;" between them); it is left alone when the dialog is
+// cancelled.
 QString getOpenFileName(QWidget* owner, const QString& caption, const QString& directory,
                         const QString& filter);
 QString getSaveFileName(QWidget* owner, const QString& caption, const QString& directory,
-                        const QString& filter);
+                        const QString& filter, int* FilterIndex = nullptr);
 // Where a file dialog asked with directory starts.
 QString fileDialogStart(const QString& directory);
 // Forgets the folder used last (the next dialog starts where Qt starts).

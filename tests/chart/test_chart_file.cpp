@@ -9,6 +9,7 @@
 
 #include "ChartWindowHooks.h"
 #include "DialogScript.h"
+#include "SaveNames.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -386,7 +387,7 @@ TEST(ChartFile, SaveNamesWithTheChartFileFilter)
         const char* written;
     } cases[] = {
         {"motion.txt", 1, "motion.QVD"}, {"motion", 1, "motion.QVD"},
-        {"motion.qvd", 1, "motion.qvd"}, {"motion.QvD", 1, "motion.QvD"},
+        {"motion.qvd", 1, "motion.QVD"}, {"motion.QvD", 1, "motion.QVD"},
         {"motion.txt", 2, "motion.txt"}, {"d.x/motion", 1, "d.x/motion.QVD"},
         {"a.b.c", 1, "a.b.QVD"},         {".hidden", 1, ".hidden.QVD"},
     };
@@ -401,6 +402,19 @@ TEST(ChartFile, SaveNamesWithTheChartFileFilter)
     ASSERT_TRUE(SaveChartFile(f.doc, f.home.file("plain.txt"), 2));
     EXPECT_TRUE(QFileInfo::exists(f.home.file("plain.txt")));
 }
+
+// The save button: the name written follows the filter chosen in the dialog.
+class SaveButton : public ::testing::TestWithParam<SaveNameCase> {};
+
+TEST_P(SaveButton, WritesTheNameTheChosenFilterGives)
+{
+    Fixture f;
+    f.doc.NewItem(0, 0, itPose);
+    DialogScript script;
+    runSaveName(GetParam(), f.home.file("saves"), script, [&] { SaveBtnClick(f.doc); }, "[GraphicalEdit]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveButton, ::testing::ValuesIn(saveNameCases()), saveNameCaseName);
 
 TEST(ChartFile, AsksBeforeTheForcedNameOverwritesAFile)
 {

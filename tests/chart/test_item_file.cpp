@@ -7,6 +7,7 @@
 
 #include "ChartWindowHooks.h"
 #include "DialogScript.h"
+#include "SaveNames.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -210,5 +211,19 @@ TEST(ItemFile, SaveCommandNeedsASelectionAndReplacesTheFile)
     EXPECT_FALSE(ini.sectionExists("GraphicalEdit"));
     EXPECT_EQ(ini.readString("Item0", "Name", ""), QStringLiteral("手 を振る"));
 }
+
+// The name written follows the filter chosen in the save dialog.
+class SaveCommand : public ::testing::TestWithParam<SaveNameCase> {};
+
+TEST_P(SaveCommand, WritesTheNameTheChosenFilterGives)
+{
+    Fixture f;
+    f.doc.NewItem(0, 0, itPose);
+    f.doc.Items[0].Selected = true;
+    DialogScript script;
+    runSaveName(GetParam(), f.home.file("saves"), script, [&] { N24Click(f.doc); }, "[Item0]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveCommand, ::testing::ValuesIn(saveNameCases()), saveNameCaseName);
 
 } // namespace

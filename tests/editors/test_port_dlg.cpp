@@ -7,6 +7,7 @@
 #include "DialogScript.h"
 #include "GermanLocale.h"
 #include "ProtocolFixture.h"
+#include "SaveNames.h"
 #include "TempDir.h"
 
 #include "editors/LinkRules.h"
@@ -22,7 +23,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -322,6 +325,72 @@ TEST_F(ChannelTable, WithoutAModeOnlyOkActs)
     EXPECT_TRUE(script.seen().empty());
 }
 
+// ---- the fields and the focus of each mode ----------------------------------
+
+struct FieldsCase {
+    const char* what;
+    int mode;
+    bool lists; // the fields have a drop-down list of templates
+};
+
+void PrintTo(const FieldsCase& c, std::ostream* os) { *os << c.what; }
+
+class ModeFields : public ChannelTable, public ::testing::WithParamInterface<FieldsCase> {};
+
+TEST_P(ModeFields, HaveADropDownOnlyInTheSetModesAndTypingStartsAtTheTop)
+{
+    const FieldsCase& c = GetParam();
+    // The last opening ended in CH3's field.
+    port->Cmb(3)->setFocus();
+    EXPECT_FALSE(open(c.mode, [&] {
+        port->show();
+        EXPECT_TRUE(board.pumpUntil([&] { return port->isActiveWindow(); }));
+        // Typed keys go to the set chooser, or to CH1's field.
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_NE(focus, nullptr);
+        if (focus) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+            QApplication::sendEvent(focus, &press);
+        }
+        EXPECT_EQ(port->ListMenu->currentText(), c.lists ? "w" : "");
+        EXPECT_EQ(port->FieldText(1).endsWith(u'w'), !c.lists);
+        EXPECT_FALSE(port->FieldText(3).endsWith(u'w'));
+
+        for (int n : {1, 3, 24}) {
+            QComboBox* field = port->Cmb(n);
+            EXPECT_EQ(field->count(), c.lists ? 8 : 0) << n;
+            // Where the drop-down button of a combo box stands: a plain
+            // field's edit reaches there, and a press there opens no list.
+            const QPoint end(field->width() - 4, field->height() / 2);
+            EXPECT_EQ(field->childAt(end), c.lists ? nullptr : field->lineEdit()) << n;
+            QWidget* target = field->childAt(end) ? field->childAt(end) : field;
+            const QPoint at = target->mapFrom(field, end);
+            QMouseEvent down(QEvent::MouseButtonPress, QPointF(at), target->mapToGlobal(QPointF(at)),
+                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), target->mapToGlobal(QPointF(at)),
+                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &up);
+            if (c.lists) {
+                EXPECT_TRUE(board.pumpUntil([&] { return field->view()->isVisible(); })) << n;
+                EXPECT_EQ(field->view()->model()->index(0, 0).data().toString(), field->itemText(0));
+                field->hidePopup();
+            } else {
+                EXPECT_FALSE(field->view()->isVisible()) << n;
+            }
+        }
+        port->hide();
+        return int(QDialog::Rejected);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModeFields,
+                         ::testing::Values(FieldsCase{"conversion", TPortDlg::ConvertMode, true},
+                                           FieldsCase{"link", TPortDlg::LinkMode, true},
+                                           FieldsCase{"names", TPortDlg::NameMode, false},
+                                           FieldsCase{"rates", TPortDlg::RateMode, false}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
 // ---- names that cannot be stored ---------------------------------------------
 
 struct NameCase {
@@ -474,6 +543,23 @@ TEST_F(ChannelTable, ReplacedExtensionAsksBeforeOverwriting)
               "[Keep]\r\nx=1\r\n\r\n[CnvFile]\r\nmirror=" + SetValue(padded({"Reverse"})).toUtf8() + "\r\n\r\n");
     EXPECT_EQ(port->Pattern().Names(TSetKind::Conversion), QStringList{"mirror"});
 }
+
+class SetExport : public ChannelTable, public ::testing::WithParamInterface<SaveNameCase> {};
+
+TEST_P(SetExport, WritesTheNameTheChosenFilterGives)
+{
+    const SaveNameCase& c = GetParam();
+    EXPECT_FALSE(open(TPortDlg::ConvertMode, [&] {
+        port->ListMenu->setEditText("mirror");
+        setFields({"Reverse"});
+        runSaveName(c, home.file("saves"), script, [&] { port->Button2Click(); }, "[CnvFile]\r\nmirror=");
+        return QDialog::Rejected;
+    }));
+    // The set is stored when its file was written.
+    EXPECT_EQ(port->Pattern().Names(TSetKind::Conversion).size(), QString::fromLatin1(c.written).isEmpty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SetExport, ::testing::ValuesIn(saveNameCases()), saveNameCaseName);
 
 TEST_F(ChannelTable, ImportOfAnUncheckedOrShortSetStoresNothing)
 {

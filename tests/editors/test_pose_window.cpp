@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QScreen>
+#include <QWindow>
 #include <sys/stat.h>
 
 namespace {
@@ -319,6 +320,45 @@ TEST_F(Window, PanelsMoveOnlyWhenNotHeldAndStopAtZero)
     EXPECT_EQ(key("CH5"), "1,405,2,-2147483633,0,1,CH5");
     makeEditor();
     EXPECT_TRUE(dlg->PanelsHeld());  // not stored
+}
+
+// ---------------------------------------------------------------- place
+
+TEST_F(Window, ReopensWhereItWasHidden)
+{
+    auto settled = [this](QPoint client) {
+        return board.pumpUntil([&] { return dlg->isVisible() && dlg->geometry().topLeft() == client; });
+    };
+    auto at = [](QPoint p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()).toStdString(); };
+    const int i = openPose();
+    const QRect first = dlg->geometry();
+    const QRect firstFrame = dlg->frameGeometry();
+    ASSERT_NE(firstFrame, first) << "the window has a frame";
+
+    // Hidden (the main window was activated) and opened again: the same
+    // place, frame and client area alike.
+    dlg->hide();
+    dlg->ShowPose(i);
+    EXPECT_TRUE(settled(first.topLeft())) << "reopened at " << at(dlg->geometry().topLeft()) << ", first at "
+                                          << at(first.topLeft());
+    EXPECT_EQ(at(dlg->frameGeometry().topLeft()), at(firstFrame.topLeft()));
+
+    // The window system moves it (the user drags its title bar); hidden and
+    // reopened, it comes back where the user put it, and stays there.
+    const QPoint moved(40, 30);
+    ASSERT_NE(moved, firstFrame.topLeft());
+    dlg->windowHandle()->setFramePosition(moved);
+    const QPoint movedClient = moved + (first.topLeft() - firstFrame.topLeft());
+    ASSERT_TRUE(settled(movedClient));
+    for (int reopening = 1; reopening <= 2; ++reopening) {
+        dlg->hide();
+        dlg->ShowPose(i);
+        EXPECT_TRUE(settled(movedClient)) << "reopening " << reopening << " at " << at(dlg->geometry().topLeft());
+        EXPECT_EQ(at(dlg->frameGeometry().topLeft()), at(moved));
+    }
+    // Only the client size is stored, as before.
+    EXPECT_EQ(dlg->CurrentLayout().ClientWidth, first.width());
+    EXPECT_EQ(dlg->CurrentLayout().ClientHeight, first.height());
 }
 
 // ---------------------------------------------------------------- picture

@@ -304,10 +304,28 @@ TEST_F(Values, SpeedEditTakesOnly1To255)
 
 // ---------------------------------------------------------------- radios
 
+// Where the mouse is let go, from the radio's size.
+enum class Release { Middle, FarCorner, RightEdge, BottomEdge, JustOutsideCorner, JustRight, JustBelow };
+
+QPoint releasePoint(Release r, QSize size)
+{
+    const int w = size.width(), h = size.height();
+    switch (r) {
+    case Release::Middle: return {5, h / 2};
+    case Release::FarCorner: return {w, h};
+    case Release::RightEdge: return {w, h / 2};
+    case Release::BottomEdge: return {5, h};
+    case Release::JustOutsideCorner: return {w + 1, h + 1};
+    case Release::JustRight: return {w + 1, 2};
+    case Release::JustBelow: return {5, h + 1};
+    }
+    return {};
+}
+
 struct RadioCase {
     const char* name;
     Qt::MouseButton button;
-    bool releaseInside;
+    Release release;
     bool counts;
 };
 
@@ -315,6 +333,9 @@ void PrintTo(const RadioCase& c, std::ostream* os) { *os << c.name; }
 
 class RadioRelease : public PoseFixture, public ::testing::WithParamInterface<RadioCase> {};
 
+// What counts as a click (the left button let go on the radio, its right
+// and bottom edges included) is stored, sent and shown ticked; anything
+// else changes nothing.
 TEST_P(RadioRelease, OnlyTheLeftButtonReleasedOverTheRadioCounts)
 {
     const RadioCase& c = GetParam();
@@ -322,22 +343,28 @@ TEST_P(RadioRelease, OnlyTheLeftButtonReleasedOverTheRadioCounts)
     words[4] = 0x8000;  // channel 5: L
     openPose(words, 100, true);
     plat::RadioButton* high = radio(5);
-    const QPoint inside(5, high->height() / 2);
-    const QPoint release = c.releaseInside ? inside : QPoint(high->width() + 1, 2);
-    click(high, inside, release, c.button);
+    click(high, QPoint(5, high->height() / 2), releasePoint(c.release, high->size()), c.button);
 
     EXPECT_EQ(high->isChecked(), c.counts);
     EXPECT_EQ(radio(5 + 24)->isChecked(), !c.counts);
     EXPECT_EQ(word(5), c.counts ? 0x8001 : 0x8000);
+    EXPECT_EQ(dlg->GetChannelValue(5), word(5));
     EXPECT_EQ(received(), c.counts ? "FE" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, RadioRelease,
-                         ::testing::Values(RadioCase{"LeftInside", Qt::LeftButton, true, true},
-                                           RadioCase{"LeftOutside", Qt::LeftButton, false, false},
-                                           RadioCase{"RightInside", Qt::RightButton, true, false},
-                                           RadioCase{"MiddleInside", Qt::MiddleButton, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, RadioRelease,
+    ::testing::Values(RadioCase{"LeftInside", Qt::LeftButton, Release::Middle, true},
+                      RadioCase{"LeftOnTheFarCorner", Qt::LeftButton, Release::FarCorner, true},
+                      RadioCase{"LeftOnTheRightEdge", Qt::LeftButton, Release::RightEdge, true},
+                      RadioCase{"LeftOnTheBottomEdge", Qt::LeftButton, Release::BottomEdge, true},
+                      RadioCase{"LeftJustOutsideTheCorner", Qt::LeftButton, Release::JustOutsideCorner, false},
+                      RadioCase{"LeftOutside", Qt::LeftButton, Release::JustRight, false},
+                      RadioCase{"LeftJustBelow", Qt::LeftButton, Release::JustBelow, false},
+                      RadioCase{"RightInside", Qt::RightButton, Release::Middle, false},
+                      RadioCase{"RightOnTheFarCorner", Qt::RightButton, Release::FarCorner, false},
+                      RadioCase{"MiddleInside", Qt::MiddleButton, Release::Middle, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Values, FreeRadioShowsWhereTheServoStands)
 {

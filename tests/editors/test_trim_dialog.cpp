@@ -5,6 +5,7 @@
 #include "TrimFixture.h"
 
 #include "CaseName.h"
+#include "SaveNames.h"
 #include "chart/ChartFile.h"
 #include "platform/IniFile.h"
 
@@ -183,18 +184,30 @@ TEST_F(TrimDialog, SaveGivesTheQvdExtensionAndAsksBeforeItOverwrites)
     EXPECT_TRUE(script.done());
     EXPECT_EQ(home.readFile("pose.QVD"), trimFileText(trims({{4, 16500}})));
 
-    // A new name gets the extension without a question; ".qvd" in any case
-    // is kept; a cancelled dialog writes nothing.
+    // A new name gets the extension without a question, ".qvd" in lower
+    // case too; a cancelled dialog writes nothing.
     script.expectSaveFile(home.file("new")).expectSaveFile(home.file("Low.qvd")).expectSaveFile("");
     trim->SaveTrimFile();
     trim->SaveTrimFile();
     trim->SaveTrimFile();
     EXPECT_TRUE(script.done());
     EXPECT_TRUE(QFile::exists(home.file("new.QVD")));
-    EXPECT_TRUE(QFile::exists(home.file("Low.qvd")));
+    EXPECT_TRUE(QFile::exists(home.file("Low.QVD")));
+    EXPECT_FALSE(QFile::exists(home.file("Low.qvd")));
     const auto& request = script.seen().front();
     EXPECT_EQ(request.filter, ChartFileFilter());
 }
+
+class TrimSave : public TrimFixture, public ::testing::WithParamInterface<SaveNameCase> {};
+
+TEST_P(TrimSave, WritesTheNameTheChosenFilterGives)
+{
+    trim->SetTrimData(block(trims({{4, 16500}})));
+    runSaveName(GetParam(), home.file("saves"), script, [&] { trim->SaveBtn->click(); }, "CH4=16500");
+    EXPECT_EQ(received(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TrimSave, ::testing::ValuesIn(saveNameCases()), saveNameCaseName);
 
 TEST_F(TrimDialog, SaveWhereNothingCanBeWrittenSaysSo)
 {

@@ -1,6 +1,7 @@
 #include "DialogScript.h"
 #include "platform/DialogSeam.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
@@ -122,4 +125,82 @@ TEST(DialogSeam, FileDialogFilterMatchesAnyLetterCase)
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"a.qvd", "b.QVD", "c.Qvd"}));
     dialog.hide();
+}
+
+TEST(DialogSeam, SaveDialogReportsTheChosenFilter)
+{
+    const QString filter = anyCaseFilter("QVDファイル", "QVD") + ";;全てのファイルを表示する (*)";
+    struct Case {
+        const char* chosen;
+        int scripted;
+        int reported; // what FilterIndex holds afterwards (it starts at 7)
+    } cases[] = {
+        {"/data/motion.txt", 1, 1},
+        {"/data/motion.txt", 2, 2},
+        {"", 2, 7}, // cancelled: left alone
+    };
+    for (const Case& c : cases) {
+        DialogScript script;
+        script.expectSaveFile(c.chosen, c.scripted);
+        int index = 7;
+        EXPECT_EQ(getSaveFileName(nullptr, "名前を付けて保存", "", filter, &index), c.chosen);
+        EXPECT_EQ(index, c.reported) << c.chosen << " with filter " << c.scripted;
+    }
+    // Without a place for it the index is not asked for.
+    DialogScript script;
+    script.expectSaveFile("/data/a.QVD", 2);
+    EXPECT_EQ(getSaveFileName(nullptr, "名前を付けて保存", "", filter), "/data/a.QVD");
+    // A script choosing a filter the dialog does not have is a mistake.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            DialogScript bad;
+            bad.expectSaveFile("/data/a", 3);
+            getSaveFileName(nullptr, "名前を付けて保存", "", filter);
+        },
+        "filter 3 chosen");
+    forgetFileDialogFolder();
+}
+
+// Qt's own save dialog, worked as a user does: the filter chosen in it is
+// the one reported.
+TEST(DialogSeam, RealSaveDialogReportsTheFilterChosenInIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString filter = anyCaseFilter("QVDファイル", "QVD") + ";;全てのファイルを表示する (*)";
+    struct Restore {
+        DialogHandler scripted = setDialogHandler(nullptr);
+        ~Restore() { setDialogHandler(std::move(scripted)); }
+    } restore;
+    for (int chosen : {1, 2}) {
+        const QString path = dir.filePath(QStringLiteral("motion.txt"));
+        bool worked = false;
+        // Waits for the dialog, which getSaveFileName opens and runs.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+            if (!dialog) return;
+            poll.stop();
+            if (!dialog->isModal()) {
+                ADD_FAILURE() << "the save dialog is not modal";
+                dialog->reject();
+                return;
+            }
+            const QStringList filters = dialog->nameFilters();
+            EXPECT_EQ(dialog->selectedNameFilter(), filters.value(0)) << "opens with the first filter";
+            dialog->selectNameFilter(filters.value(chosen - 1));
+            dialog->selectFile(path);
+            worked = true;
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its save button does
+        });
+        poll.start(10);
+        int index = 0;
+        const QString name = getSaveFileName(nullptr, "名前を付けて保存", dir.path(), filter, &index);
+        EXPECT_TRUE(worked) << "the dialog did not open";
+        EXPECT_EQ(QFileInfo(name).fileName(), "motion.txt");
+        EXPECT_EQ(index, chosen);
+    }
+    forgetFileDialogFolder();
 }

@@ -72,11 +72,16 @@ DialogScript& DialogScript::expectOpenFile(const QString& path)
     });
 }
 
-DialogScript& DialogScript::expectSaveFile(const QString& path)
+DialogScript& DialogScript::expectSaveFile(const QString& path, int filterIndex)
 {
-    return expect(plat::DialogKind::SaveFile, [path](const plat::DialogRequest&) {
+    return expect(plat::DialogKind::SaveFile, [path, filterIndex](const plat::DialogRequest& r) {
+        const qsizetype filters = r.filter.split(QStringLiteral(";;")).size();
+        if (filterIndex < 1 || filterIndex > filters)
+            ADD_FAILURE() << "filter " << filterIndex << " chosen in a save dialog of " << filters << " filters ("
+                          << r.filter.toStdString() << ")";
         plat::DialogAnswer a;
         a.text = path;
+        a.filterIndex = filterIndex;
         return a;
     });
 }

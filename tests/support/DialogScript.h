@@ -31,9 +31,11 @@ public:
     DialogScript& expectMessage(const QString& title, const QString& text, int button);
     // A modal dialog; act works its controls and returns the dialog code.
     DialogScript& expectModal(std::function<int(QDialog*)> act);
-    // File dialogs: the path chosen ("" = cancelled).
+    // File dialogs: the path chosen ("" = cancelled); a save dialog also
+    // with the filter chosen (1 = the first, as the dialog opens; a number
+    // that names none of the request's filters fails the test).
     DialogScript& expectOpenFile(const QString& path);
-    DialogScript& expectSaveFile(const QString& path);
+    DialogScript& expectSaveFile(const QString& path, int filterIndex = 1);
     // Colour dialog: the colour chosen (invalid = cancelled).
     DialogScript& expectColor(const QColor& color);
     // Popup menu: chooser picks one of the menu's actions (null = none).
