@@ -89,6 +89,9 @@ void TCompDlg::LoadItem()
 void TCompDlg::RadBtnMouseUp(int Tag, const plat::MouseUp& Up)
 {
     if (!Up.inside || Tag < 0 || Tag >= BranchConditionCount) return;
+    // Qt's own click leaves out the right and bottom edges: a left release
+    // there counts all the same, and the button shows it.
+    if (Up.button == Qt::LeftButton) plat::checkButton(group_, RadBtns[size_t(Tag + 1)]);
     const TChannelWord base = BranchCodes[size_t(Tag)];
     Context.Store([base](TChartItem& item) { item.Prm.fill(base); });
 }

@@ -66,6 +66,37 @@ TEST_F(BranchEditor, RightReleaseWritesWhileTheButtonStaysUnchecked)
     EXPECT_EQ(checkedButton(), 9);
 }
 
+// A left release on the button's right or bottom edge is a click by the
+// editor's rule: the item takes the condition and the button shows it
+// checked, so the screen and the item agree; one pixel beyond is no click.
+struct EdgeRelease {
+    const char* name;
+    QPoint (*at)(QSize);  // the release point on a button of that size
+    bool counts;
+};
+void PrintTo(const EdgeRelease& c, std::ostream* os) { *os << c.name; }
+
+class BranchEdge : public BranchEditor, public ::testing::WithParamInterface<EdgeRelease> {};
+
+TEST_P(BranchEdge, LeftReleaseOnTheEdgeChecksWhatItStores)
+{
+    const EdgeRelease& c = GetParam();
+    const int i = open(allOf(0x8307));
+    plat::RadioButton* button = dlg->RadBtn(4);
+    click(button, c.at(button->size()));
+    EXPECT_EQ(checkedButton(), c.counts ? 4 : 1);
+    EXPECT_EQ(words(i), allOf(c.counts ? BranchCodes[3] : TChannelWord(0x8307)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, BranchEdge,
+    ::testing::Values(EdgeRelease{"FarCorner", [](QSize s) { return QPoint(s.width(), s.height()); }, true},
+                      EdgeRelease{"RightEdge", [](QSize s) { return QPoint(s.width(), s.height() / 2); }, true},
+                      EdgeRelease{"BottomEdge", [](QSize s) { return QPoint(4, s.height()); }, true},
+                      EdgeRelease{"JustBeyondTheCorner",
+                                  [](QSize s) { return QPoint(s.width() + 1, s.height() + 1); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BranchEditor, ReleaseAwayFromTheButtonWritesNothing)
 {
     const int i = open(allOf(0x8307));
