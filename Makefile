@@ -38,13 +38,18 @@ build-tsan: deps
 	cmake --build build/tsan -j $(JOBS) --target tsan_tests
 
 # Every case runs once: a test that fails counts, on a loaded machine too.
-# The thread sanitizer runs the tests labelled tsan (serial link, protocol,
-# board simulator).
+# Each test suite runs in one process. The suites mostly wait (for the
+# simulated board, its time-outs, the pauses of opening and closing a port),
+# so twice as many run at once as there are cores. The thread sanitizer runs
+# the tests labelled tsan (serial link, protocol, board simulator).
+TEST_JOBS := $(shell echo $$(( $(JOBS) * 2 )))
 test: build-asan build-tsan
-	cd build/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L tsan --no-tests=ignore
+	cd build/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
+	cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) -L tsan --no-tests=ignore
 
-bench: build-release
+# Only the benchmark programs and the libraries they link are built.
+bench: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build/release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; fi; \

@@ -1,10 +1,14 @@
 // The pose editor: opening it on a pose (its 27 panels shown and painted)
 // after the first time, against the budget of 50 ms; and a bar dragged over
-// 100 positions with SYNC against the simulator pacing its bytes at
-// 115200 baud, where each position is one live servo frame. The time per
-// frame is compared with the frame's line time (wake byte, its answer and
-// the 7-byte request, 10 bits a byte): a ratio near 1 means a scroll costs
-// the line and nothing more.
+// 100 positions with SYNC against the simulator pacing both directions at
+// 115200 baud, where each position is one live servo frame (wake byte, its
+// answer and the 7-byte request, 10 bits a byte). Each drag is followed by
+// a minimal blocking client on the same simulator sending the same frames
+// (write the wake byte, read its answer, write the request): the ratio of
+// the two, per frame, is what a scroll costs beyond the line. The figures
+// are medians over the drags after the first, which only warms up; the
+// turn and wake-to-request counters tell, from the board's log, on which
+// side of the wake answer a slower frame lost its time.
 #include "BenchMain.h"
 #include "boardsim/BoardSim.h"
 #include "editors/PrmDlg.h"
@@ -16,14 +20,22 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr double kByteSeconds = 10.0 / 115200.0;
 constexpr int kFrameBytes = 1 + 1 + 7;  // wake, answer, FE 00 ch mode hi lo check
 constexpr double kOpenBudgetMs = 50.0;
+constexpr std::uint8_t kLiveOpcode = 0xFE;
 
 // The editor on a chart of two poses, in a settings folder of its own.
 struct Editor {
@@ -51,9 +63,12 @@ struct Editor {
     ~Editor() { dlg.reset(); }
 };
 
-// The board simulator, paced, on the protocol's port.
+// The board simulator pacing both directions, on the protocol's port. A
+// patient board: on a loaded machine the program can take longer than a
+// real board waits between a wake answer and the request.
 struct PacedBoard {
-    boardsim::BoardSim sim{boardsim::Options{.pace = true}};
+    boardsim::BoardSim sim{
+        boardsim::Options{.pace = true, .paceReceive = true, .streams = false, .requestTimeoutMs = 10000}};
     TCommX port;
     bool ready = false;
 
@@ -79,6 +94,90 @@ struct PacedBoard {
     }
 };
 
+// The minimal client of a live frame: blocking writes and reads, nothing
+// else.
+class FloorClient {
+public:
+    explicit FloorClient(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        termios t{};
+        ::tcgetattr(fd_, &t);
+        cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 20; // a read gives up after 2 s without a byte
+        cfsetspeed(&t, B115200);
+        ::tcsetattr(fd_, TCSANOW, &t);
+    }
+    ~FloorClient()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FloorClient(const FloorClient&) = delete;
+    FloorClient& operator=(const FloorClient&) = delete;
+
+    bool run(const std::vector<boardsim::Bytes>& frames)
+    {
+        if (fd_ < 0) return false;
+        for (const auto& frame : frames) {
+            const std::uint8_t wake = 0x0D;
+            std::uint8_t answer = 0;
+            if (::write(fd_, &wake, 1) != 1 || ::read(fd_, &answer, 1) != 1) return false;
+            if (::write(fd_, frame.data(), frame.size()) != ssize_t(frame.size())) return false;
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The live frames of the log and the time the last of them was taken; and
+// where a frame's time goes, as the board saw it: the turn from a request
+// taken to the next wake byte taken (one byte time when the client had its
+// wake byte on the line in time), and from a wake byte taken to its request
+// taken (the answer's byte time, the client's reaction to it and the
+// request's seven byte times).
+struct Frames {
+    std::vector<boardsim::Bytes> requests;
+    std::vector<double> turnsUs, wakeToRequestUs;
+    std::size_t others = 0;
+    std::chrono::steady_clock::time_point last{};
+};
+Frames framesOf(const std::vector<boardsim::LogEntry>& log)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    Frames f;
+    Clock::time_point request{}, wake{};
+    for (const auto& entry : log) {
+        if (entry.kind == boardsim::LogKind::Wake) {
+            if (request != Clock::time_point{}) f.turnsUs.push_back(us(entry.time - request));
+            request = {};
+            wake = entry.time;
+        }
+        if (entry.kind != boardsim::LogKind::Request) continue;
+        if (entry.opcode != kLiveOpcode) {
+            ++f.others;
+            continue;
+        }
+        f.requests.push_back(entry.bytes);
+        if (wake != Clock::time_point{}) f.wakeToRequestUs.push_back(us(entry.time - wake));
+        f.last = request = entry.time;
+    }
+    return f;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_OpenPoseEditor(benchmark::State& state)
 {
     Editor e;
@@ -102,6 +201,7 @@ void BM_OpenPoseEditor(benchmark::State& state)
 
 void BM_ScrollWithSync(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     PacedBoard board;
     if (!board.ready) {
         state.SkipWithError("port not ready");
@@ -111,39 +211,93 @@ void BM_ScrollWithSync(benchmark::State& state)
     e.dlg->ShowPose(0);
     e.sync = true;
     plat::ScrollBar* bar = e.dlg->Scroll(1);
-    constexpr int kPositions = 100;
-    size_t frames = 0;
+    constexpr std::size_t kPositions = 100;
+    const double lineSeconds = kFrameBytes * kByteSeconds;
     int direction = 1;
-    const auto start = std::chrono::steady_clock::now();
+    bool warmUp = true;
+    std::vector<double> program, floor, toFloor, turns, floorTurns, answers, floorAnswers;
+    std::size_t others = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kPositions; ++i) bar->setSliderPosition(bar->value() + direction);
+        // The drag: the board has had every frame when the last one came in.
+        QCoreApplication::processEvents();
+        board.sim.clearLog();
+        const auto start = Clock::now();
+        for (std::size_t i = 0; i < kPositions; ++i) bar->setSliderPosition(bar->value() + direction);
         direction = -direction;
-        frames += kPositions;
-        // The drag is over when the board has had every frame.
-        if (!board.sim.waitFor(
-                [&](const std::vector<boardsim::LogEntry>& log) {
-                    size_t n = 0;
-                    for (const auto& entry : log)
-                        if (entry.kind == boardsim::LogKind::Request && entry.opcode == 0xFE) ++n;
-                    return n >= frames;
-                },
-                std::chrono::seconds(30))) {
+        if (!board.sim.waitForCount(boardsim::LogKind::Request, kPositions, std::chrono::seconds(30))) {
             state.SkipWithError("frames missing");
             return;
         }
+        const Frames drag = framesOf(board.sim.log());
+        if (drag.requests.size() != kPositions) {
+            state.SkipWithError("not one live frame per position");
+            return;
+        }
+        const double dragSeconds = std::chrono::duration<double>(drag.last - start).count();
+
+        // The same frames from the minimal client, on the port the editor
+        // let go of.
+        board.port.Close();
+        double floorSeconds = 0;
+        {
+            FloorClient client(board.sim.slavePath());
+            board.sim.clearLog();
+            const auto floorStart = Clock::now();
+            if (!client.run(drag.requests) ||
+                !board.sim.waitForCount(boardsim::LogKind::Request, kPositions, std::chrono::seconds(30))) {
+                state.SkipWithError("the minimal client failed");
+                return;
+            }
+            const Frames replay = framesOf(board.sim.log());
+            floorSeconds = std::chrono::duration<double>(replay.last - floorStart).count();
+            if (!warmUp) {
+                floorTurns.insert(floorTurns.end(), replay.turnsUs.begin(), replay.turnsUs.end());
+                floorAnswers.insert(floorAnswers.end(), replay.wakeToRequestUs.begin(), replay.wakeToRequestUs.end());
+            }
+        }
+        board.ready = false;
+        cmd::OpenBoardPort();
+        if (!board.ready || !board.sim.errors().empty()) {
+            state.SkipWithError("the board or its port failed");
+            return;
+        }
+        if (warmUp) {
+            warmUp = false;
+            continue;
+        }
+        others += drag.others;
+        turns.insert(turns.end(), drag.turnsUs.begin(), drag.turnsUs.end());
+        answers.insert(answers.end(), drag.wakeToRequestUs.begin(), drag.wakeToRequestUs.end());
+        program.push_back(dragSeconds / kPositions);
+        floor.push_back(floorSeconds / kPositions);
+        toFloor.push_back(dragSeconds / floorSeconds);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double perFrame = seconds / double(frames);
+    const double perFrame = median(program);
     state.counters["frame_ms"] = perFrame * 1000.0;
-    state.counters["line_ms"] = kFrameBytes * kByteSeconds * 1000.0;
-    state.counters["ratio_line"] = perFrame / (kFrameBytes * kByteSeconds);
-    state.counters["frames"] = double(frames);
+    state.counters["floor_ms"] = median(floor) * 1000.0;
+    state.counters["line_ms"] = lineSeconds * 1000.0;
+    state.counters["ratio_floor"] = median(toFloor);
+    state.counters["ratio_line"] = perFrame / lineSeconds;
+    // The turns: median and the slowest tenth, the editor's beside the
+    // minimal client's.
+    auto tenth = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() * 9 / 10];
+    };
+    state.counters["turn_us"] = median(turns);
+    state.counters["turn90_us"] = tenth(turns);
+    state.counters["floor_turn_us"] = median(floorTurns);
+    state.counters["floor_turn90_us"] = tenth(floorTurns);
+    state.counters["wake_request_us"] = median(answers);
+    state.counters["floor_wake_request_us"] = median(floorAnswers);
+    state.counters["frames"] = double(program.size() * kPositions);
     // Nothing but the frames went to the board.
-    state.counters["other_requests"] = double(board.sim.count(boardsim::LogKind::Request) - frames);
+    state.counters["other_requests"] = double(others);
 }
 
 BENCHMARK(BM_OpenPoseEditor)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
-BENCHMARK(BM_ScrollWithSync)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_ScrollWithSync)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 } // namespace
 
