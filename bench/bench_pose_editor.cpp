@@ -10,6 +10,7 @@
 // turn and wake-to-request counters tell, from the board's log, on which
 // side of the wake answer a slower frame lost its time.
 #include "BenchMain.h"
+#include "FloorClient.h"
 #include "boardsim/BoardSim.h"
 #include "editors/PrmDlg.h"
 #include "protocol/Cmd.h"
@@ -25,10 +26,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -94,46 +91,6 @@ struct PacedBoard {
     }
 };
 
-// The minimal client of a live frame: blocking writes and reads, nothing
-// else.
-class FloorClient {
-public:
-    explicit FloorClient(const std::string& path)
-    {
-        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        termios t{};
-        ::tcgetattr(fd_, &t);
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 20; // a read gives up after 2 s without a byte
-        cfsetspeed(&t, B115200);
-        ::tcsetattr(fd_, TCSANOW, &t);
-    }
-    ~FloorClient()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FloorClient(const FloorClient&) = delete;
-    FloorClient& operator=(const FloorClient&) = delete;
-
-    bool run(const std::vector<boardsim::Bytes>& frames)
-    {
-        if (fd_ < 0) return false;
-        for (const auto& frame : frames) {
-            const std::uint8_t wake = 0x0D;
-            std::uint8_t answer = 0;
-            if (::write(fd_, &wake, 1) != 1 || ::read(fd_, &answer, 1) != 1) return false;
-            if (::write(fd_, frame.data(), frame.size()) != ssize_t(frame.size())) return false;
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 // The live frames of the log and the time the last of them was taken; and
 // where a frame's time goes, as the board saw it: the turn from a request
 // taken to the next wake byte taken (one byte time when the client had its
@@ -141,7 +98,7 @@ private:
 // taken (the answer's byte time, the client's reaction to it and the
 // request's seven byte times).
 struct Frames {
-    std::vector<boardsim::Bytes> requests;
+    std::vector<bench::Exchange> requests;  // the live frames: no reply
     std::vector<double> turnsUs, wakeToRequestUs;
     std::size_t others = 0;
     std::chrono::steady_clock::time_point last{};
@@ -163,7 +120,7 @@ Frames framesOf(const std::vector<boardsim::LogEntry>& log)
             ++f.others;
             continue;
         }
-        f.requests.push_back(entry.bytes);
+        f.requests.push_back({entry.bytes, 0});
         if (wake != Clock::time_point{}) f.wakeToRequestUs.push_back(us(entry.time - wake));
         f.last = request = entry.time;
     }
@@ -240,7 +197,7 @@ void BM_ScrollWithSync(benchmark::State& state)
         board.port.Close();
         double floorSeconds = 0;
         {
-            FloorClient client(board.sim.slavePath());
+            bench::FloorClient client(board.sim.slavePath());
             board.sim.clearLog();
             const auto floorStart = Clock::now();
             if (!client.run(drag.requests) ||

@@ -19,6 +19,7 @@
 // to the floor run in the same round.
 //
 //   bench_transfer [ROUNDS]   (default 7; the first round only warms up)
+#include "FloorClient.h"
 #include "boardsim/BoardSim.h"
 #include "chart/ChartDocument.h"
 #include "chart/Compiler.h"
@@ -52,10 +53,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -65,10 +62,8 @@ constexpr int kScenarioEntries = 199;
 constexpr int kMotionSlot = 0;        // M1 (and M2..M9 for the continuation)
 constexpr int kScenarioSlot = 80;     // S1
 
-struct Exchange {
-    boardsim::Bytes request;
-    int replyLen = 0;
-};
+using bench::Exchange;
+using bench::FloorClient;
 
 // The exchanges of one run, from the simulator's log.
 std::vector<Exchange> exchangesOf(const std::vector<boardsim::LogEntry>& log)
@@ -93,52 +88,6 @@ double wireSeconds(const std::vector<Exchange>& list)
     for (const auto& x : list) bytes += 2 + double(x.request.size()) + x.replyLen;
     return bytes * kByteSeconds;
 }
-
-// The minimal client: blocking reads and writes, nothing else.
-class FloorClient {
-public:
-    explicit FloorClient(const std::string& path)
-    {
-        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        termios t{};
-        ::tcgetattr(fd_, &t);
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 20;  // a read gives up after 2 s without a byte
-        cfsetspeed(&t, B115200);
-        ::tcsetattr(fd_, TCSANOW, &t);
-    }
-    ~FloorClient()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool run(const std::vector<Exchange>& list)
-    {
-        if (fd_ < 0) return false;
-        std::uint8_t buf[256];
-        for (const auto& x : list) {
-            const std::uint8_t wake = 0x0D;
-            if (::write(fd_, &wake, 1) != 1 || !readFull(buf, 1)) return false;
-            if (::write(fd_, x.request.data(), x.request.size()) != ssize_t(x.request.size())) return false;
-            if (x.replyLen > 0 && !readFull(buf, x.replyLen)) return false;
-        }
-        return true;
-    }
-
-private:
-    bool readFull(std::uint8_t* buf, int n)
-    {
-        for (int got = 0; got < n;) {
-            const ssize_t r = ::read(fd_, buf + got, size_t(n - got));
-            if (r <= 0) return false;
-            got += int(r);
-        }
-        return true;
-    }
-    int fd_ = -1;
-};
 
 // A motion chart of poses chained by main links, or a scenario chart of
 // motion references, the first item the start.
