@@ -216,6 +216,50 @@ TEST_F(ChannelTable, LinkSetStoredIsFoundAfterARestart)
     EXPECT_EQ(port->Pattern().Texts(TSetKind::Link, "walk"), edited);
 }
 
+// The user works the pose editor's own link list: its close-up reaches the
+// dialog, which loads the chosen set into the editor's rules or, for the
+// fixed entry, opens link mode. A dialog made anew (the next start) answers
+// the list instead of the old one.
+TEST_F(ChannelTable, PoseEditorsLinkListLoadsASetOrOpensLinkMode)
+{
+    const QStringList walk = padded({"MOV(10)", "TCH"});
+    const QStringList run = padded({"", "FREE", "SET(2)"});
+    storeLinkSet("walk", walk);
+    storeLinkSet("run", run);
+    restart();
+    ASSERT_EQ(linkList(), (QStringList{"walk", "run", links::LinkSetupEntry}));
+    ASSERT_EQ(prm->LinkList->currentIndex(), -1);
+
+    // Drops the pose editor's list down, chooses an entry and closes it.
+    auto pick = [this](int index) {
+        prm->LinkList->showPopup();
+        prm->LinkList->setCurrentIndex(index);
+        prm->LinkList->hidePopup();
+    };
+    pick(1);
+    EXPECT_TRUE(board.pumpUntil([&] { return activeRules() == run; }));
+    EXPECT_EQ(prm->LinkChoice(), 1);
+    EXPECT_EQ(prm->LinkSetName(1), QStringLiteral("run"));
+    pick(0);
+    EXPECT_TRUE(board.pumpUntil([&] { return activeRules() == walk; }));
+
+    prm->SetChannelName(2, "右腕");
+    bool shown = false;
+    script.expectModal([&](QDialog* d) {
+        shown = true;
+        EXPECT_EQ(d->windowTitle(), "指定動作の設定");
+        EXPECT_EQ(port->PortName(2)->text(), "右腕");
+        EXPECT_EQ(activeRules(), QStringList(ChannelCount, QString()));
+        return int(QDialog::Rejected);
+    });
+    pick(2);
+    EXPECT_TRUE(board.pumpUntil([&] { return shown; }));
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(prm->LinkSetupChosen());
+    EXPECT_FALSE(prm->LinkSetName(2));
+    EXPECT_EQ(activeRules(), QStringList(ChannelCount, QString()));
+}
+
 TEST_F(ChannelTable, BadRuleKeepsTheDialogOpenAndStoresNothing)
 {
     EXPECT_FALSE(open(TPortDlg::LinkMode, [&] {
