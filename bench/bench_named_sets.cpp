@@ -8,9 +8,11 @@
 //   BM_ChannelTableStart the start-up step: the channel table dialog reads
 //                        the file and fills the pose editor's link list
 #include "BenchMain.h"
+#include "chart/Compiler.h"
 #include "editors/NamedSets.h"
 #include "editors/PortDlg.h"
 #include "editors/PrmDlg.h"
+#include "main/FormHooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,15 +119,16 @@ void BM_ChannelTableStart(benchmark::State& state)
     QTemporaryDir editorHome;
     qputenv("XDG_CONFIG_HOME", editorHome.path().toLocal8Bit());
     auto prm = std::make_unique<TPrmDlg>();
-    PrmDlg = prm.get();
-    sideBySide(state, folders, [](const PatternFolder& f) {
+    sideBySide(state, folders, [&prm](const PatternFolder& f) {
         qputenv("XDG_CONFIG_HOME", f.home().toLocal8Bit());
+        // Connected as at start-up: the dialog fills the editor's link list.
+        TFormHooks forms;
+        CompilerHooks compiler;
         TPortDlg port;
-        port.FillLinkList();
+        port.Connect(forms.ConversionDialog, compiler.ConversionTexts, forms.AtExit, *prm);
         // The link-set names and the fixed entry.
-        return PrmDlg->LinkList->count() == f.sets / 2 + 1;
+        return prm->LinkList->count() == f.sets / 2 + 1;
     });
-    PrmDlg = nullptr;
     // The editor writes its layout into its own folder.
     qputenv("XDG_CONFIG_HOME", editorHome.path().toLocal8Bit());
     prm.reset();

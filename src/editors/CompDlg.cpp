@@ -1,6 +1,6 @@
 #include "CompDlg.h"
 
-#include "main/MainWindow.h"
+#include "main/FormHooks.h"
 #include "platform/Guard.h"
 
 #include <QButtonGroup>
@@ -57,9 +57,9 @@ TCompDlg::TCompDlg(QWidget* parent) : TFixedItemEditor(parent)
     FixSize();
 }
 
-void TCompDlg::Connect(TVelmora3& main)
+void TCompDlg::Connect(TItemEditorHooks& hooks, TEditorContext context)
 {
-    ConnectEditor(main, main.FormHooks.BranchEditor, [this](int32_t index) { ShowItem(index); });
+    ConnectEditor(hooks, std::move(context), [this](int32_t index) { ShowItem(index); });
 }
 
 plat::RadioButton* TCompDlg::RadBtn(int n) const

@@ -18,7 +18,7 @@
 
 class QButtonGroup;
 class QFrame;
-class TVelmora3;
+struct TItemEditorHooks;
 
 // The branch bases by the tag of their button (0..9).
 inline constexpr int BranchConditionCount = 10;
@@ -36,8 +36,9 @@ class TCompDlg : public TFixedItemEditor {
 public:
     explicit TCompDlg(QWidget* parent = nullptr);
 
-    // Fills the main window's hooks of the branch editor.
-    void Connect(TVelmora3& main);
+    // Takes the editor context and fills the main window's hooks of the
+    // branch editor.
+    void Connect(TItemEditorHooks& hooks, TEditorContext context);
 
     // Opens the editor on item Item (the main window's HitItem): the item's
     // name as caption, its condition checked (none when it has none).

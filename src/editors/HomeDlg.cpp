@@ -5,7 +5,6 @@
 #include "editors/PoseLayout.h"
 #include "editors/PrmDlg.h"
 #include "main/BoardFlows.h"
-#include "main/MainWindow.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
@@ -173,10 +172,10 @@ void THomeDlg::buildButtonPanel()
     connect(SaveBtn, &QToolButton::clicked, this, plat::guard([this] { SaveBtnClick(); }));
 }
 
-void THomeDlg::Connect(TVelmora3& main)
+void THomeDlg::Connect(BoardFlowHooks& flows, const TPrmDlg& pose)
 {
-    if (PrmDlg) setFont(PrmDlg->font());
-    BoardFlowHooks& flows = main.Flows->Hooks;
+    setFont(pose.Look().Font());
+    CopyLayoutOf(&pose);
     flows.HomeSetTrimRanges.set(this, [this](const QByteArray& mask) { SetTrimRanges(mask); });
     flows.HomeSetTrimData.set(this, [this](const QByteArray& trims) { SetTrimData(trims); });
     flows.HomeGetTrimData.set(this, [this] {
@@ -225,23 +224,25 @@ void THomeDlg::SetTrimData(const QByteArray& Block)
     copyPoseLayout();
 }
 
+void THomeDlg::CopyLayoutOf(const TPrmDlg* pose) { pose_ = pose; }
+
 void THomeDlg::copyPoseLayout()
 {
-    if (!PrmDlg) return;
-    resize(PrmDlg->size());
-    auto copyPanel = [](QFrame* to, const QFrame* from) {
-        plat::setControlColor(to, plat::controlColor(from));
-        to->move(from->pos());
-    };
+    if (!pose_) return;
+    const TChannelLook& look = pose_->Look();
+    resize(pose_->size());
     for (int n = 1; n <= cmd::ChannelCount; ++n) {
-        const QFrame* from = PrmDlg->Panel(n);
+        const QFrame* from = pose_->Panel(n);
         QFrame* panel = Panels[size_t(n)];
-        copyPanel(panel, from);
+        plat::setControlColor(panel, look.Color(n));
+        panel->move(from->pos());
         panel->setVisible(plat::visible(from));
-        Labels[size_t(n)]->setText(PrmDlg->ChannelName(n));
-        plat::setFontColor(Labels[size_t(n)], PrmDlg->ChannelFontColor(n));
+        Labels[size_t(n)]->setText(look.Name(n));
+        plat::setFontColor(Labels[size_t(n)], look.FontColor(n));
     }
-    copyPanel(Panels[ButtonPanel], PrmDlg->Panel(pose::CommandPanel));
+    const QFrame* commands = pose_->Panel(pose::CommandPanel);
+    plat::setControlColor(Panels[ButtonPanel], plat::controlColor(commands));
+    Panels[ButtonPanel]->move(commands->pos());
 }
 
 cmd::TChannelValues THomeDlg::barTrims() const

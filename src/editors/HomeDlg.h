@@ -9,9 +9,10 @@
 // mask and the stored trims (SetTrimRanges, SetTrimData), shows the dialog
 // modally and writes GetTrimData back to the stored copy however the dialog
 // was closed: there is no OK or Cancel. Each filling copies the pose
-// editor's window size, its channel panels' places, visibility and colours,
-// the channel names and label colours, and the place and colour of its
-// command panel, where this dialog keeps its load and save buttons.
+// editor's window size, its channel panels' places and visibility, the
+// channel colours, names and label colours (from its channel look), and the
+// place and colour of its command panel, where this dialog keeps its load
+// and save buttons.
 //
 // A trim is a servo position; 16384 is no trim. The edits show the offset
 // from it. The bars' range is the channel's trim range: SerialTrimRange
@@ -28,10 +29,12 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <optional>
 
-class TVelmora3;
+struct BoardFlowHooks;
+class TPrmDlg;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -72,8 +75,12 @@ class THomeDlg : public QDialog {
 public:
     explicit THomeDlg(QWidget* parent = nullptr);
 
-    // Fills the board flows' trim hooks and takes the pose editor's font.
-    void Connect(TVelmora3& main);
+    // Fills the board flows' trim hooks, takes the pose editor's font and
+    // copies its layout from now on (CopyLayoutOf).
+    void Connect(BoardFlowHooks& flows, const TPrmDlg& pose);
+    // The pose editor whose window size, panels and channel look each
+    // filling copies; null: none, the dialog keeps its own.
+    void CopyLayoutOf(const TPrmDlg* pose);
 
     // Each bar's range by the serial-servo mask (bytes 0..2; a read reply
     // with its check byte may be passed); a bar keeps its position clamped
@@ -129,6 +136,7 @@ private:
     // The 24 bar positions.
     cmd::TChannelValues barTrims() const;
 
+    QPointer<const TPrmDlg> pose_;
     std::array<QFrame*, trim::ButtonPanel + 1> Panels{};
     std::array<QLabel*, cmd::ChannelCount + 1> Labels{};
     std::array<QLineEdit*, cmd::ChannelCount + 1> Edits{};

@@ -1,9 +1,9 @@
 #include "MixDlg.h"
 
 #include "chart/ChannelWords.h"
+#include "editors/ChannelLook.h"
 #include "editors/PoseLayout.h"
-#include "editors/PrmDlg.h"
-#include "main/MainWindow.h"
+#include "main/FormHooks.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
 #include "platform/Guard.h"
@@ -67,9 +67,10 @@ TMixDlg::TMixDlg(QWidget* parent) : TFixedItemEditor(parent)
     FixSize();
 }
 
-void TMixDlg::Connect(TVelmora3& main)
+void TMixDlg::Connect(TItemEditorHooks& hooks, TEditorContext context, const TChannelLook* look)
 {
-    ConnectEditor(main, main.FormHooks.MixingEditor, [this](int32_t index) { ShowMix(index); });
+    look_ = look;
+    ConnectEditor(hooks, std::move(context), [this](int32_t index) { ShowMix(index); });
 }
 
 QLabel* TMixDlg::MixLabel(int Channel) const { return validChannel(Channel) ? MixLabels[size_t(Channel)] : nullptr; }
@@ -86,10 +87,9 @@ void TMixDlg::showChannelLabels()
 {
     for (int n = 1; n <= ChannelCount; ++n) {
         QLabel* label = MixLabels[size_t(n)];
-        if (PrmDlg) {
-            label->setText(PrmDlg->ChannelName(n));
-            plat::setControlColor(label, PrmDlg->ChannelColor(n));
-            plat::setFontColor(label, PrmDlg->ChannelFontColor(n));
+        if (look_) {
+            label->setText(look_->Name(n));
+            look_->Paint(label, n);
         } else {
             label->setText(pose::DefaultChannelName(n));
         }

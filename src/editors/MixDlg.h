@@ -17,18 +17,22 @@
 #include "platform/Adapters.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 
-class TVelmora3;
+class TChannelLook;
+struct TItemEditorHooks;
 
 class TMixDlg : public TFixedItemEditor {
     Q_OBJECT
 public:
     explicit TMixDlg(QWidget* parent = nullptr);
 
-    // Fills the main window's hooks of the mixing editor.
-    void Connect(TVelmora3& main);
+    // Takes the editor context and fills the main window's hooks of the
+    // mixing editor; the row labels copy look (null: "CH1".."CH24" on plain
+    // labels).
+    void Connect(TItemEditorHooks& hooks, TEditorContext context, const TChannelLook* look);
 
     // Opens the editor on item Item (the main window's HitItem): the item's
     // name as caption, the pose editor's channel names and colours on the
@@ -55,6 +59,7 @@ private:
     static bool validChannel(int n) { return n >= 1 && n <= ChannelCount; }
     void showChannelLabels();
 
+    QPointer<const TChannelLook> look_;
     std::array<QLabel*, ChannelCount + 1> MixLabels{};
     std::array<plat::CloseUpComboBox*, ChannelCount + 1> MixNums{};
     std::array<plat::CloseUpComboBox*, ChannelCount + 1> MixLists{};

@@ -5,7 +5,6 @@
 #include "chart/SettingsFile.h"
 #include "editors/LinkRules.h"
 #include "editors/PrmDlg.h"
-#include "main/MainWindow.h"
 #include "platform/Colors.h"
 #include "platform/Cp932.h"
 #include "platform/DialogSeam.h"
@@ -202,31 +201,31 @@ bool TPortDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TPortDlg::Connect(TVelmora3& main)
+void TPortDlg::Connect(plat::Hook<bool()>& conversionDialog, plat::Hook<QStringList()>& conversionTexts,
+                       plat::Hook<void()>& atExit, TPrmDlg& pose)
 {
-    main.FormHooks.ConversionDialog.set(this, [this] { return ExecuteMode(ConvertMode); });
-    main.Compiler.Hooks.ConversionTexts.set(this, [this] { return FieldTexts(); });
+    pose_ = &pose;
+    conversionDialog.set(this, [this] { return ExecuteMode(ConvertMode); });
+    conversionTexts.set(this, [this] { return FieldTexts(); });
     // "PATTERN.ini" is written once, after the closing question was answered
     // Yes and the settings file written.
-    connect(&main, &TVelmora3::closed, this, [this] { SavePattern(); });
+    atExit.set(this, [this] { SavePattern(); });
     FillLinkList();
-    if (PrmDlg) {
-        connect(PrmDlg->LinkList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { LinkListCloseUp(); }));
-        // The pose editor's name and rate buttons open this dialog in the
-        // matching mode and take the fields back after OK.
-        PrmDlg->ChannelTable.set(this, [this](pose::TChannelTableMode mode) {
-            pose::TChannelTableFields f;
-            f.Accepted = ExecuteMode(mode == pose::TChannelTableMode::Names ? NameMode : RateMode);
-            if (!f.Accepted) return f;
-            for (int n = 1; n <= cmd::ChannelCount; ++n) {
-                const auto i = static_cast<std::size_t>(n);
-                f.Text[i] = FieldText(n);
-                if (mode == pose::TChannelTableMode::Names) f.NameRead[i] = NameRead(n);
-                else f.Rate[i] = ChosenRate(n);
-            }
-            return f;
-        });
-    }
+    pose.LinkListClosed.set(this, [this] { LinkListCloseUp(); });
+    // The pose editor's name and rate buttons open this dialog in the
+    // matching mode and take the fields back after OK.
+    pose.ChannelTable.set(this, [this](pose::TChannelTableMode mode) {
+        pose::TChannelTableFields f;
+        f.Accepted = ExecuteMode(mode == pose::TChannelTableMode::Names ? NameMode : RateMode);
+        if (!f.Accepted) return f;
+        for (int n = 1; n <= cmd::ChannelCount; ++n) {
+            const auto i = static_cast<std::size_t>(n);
+            f.Text[i] = FieldText(n);
+            if (mode == pose::TChannelTableMode::Names) f.NameRead[i] = NameRead(n);
+            else f.Rate[i] = ChosenRate(n);
+        }
+        return f;
+    });
 }
 
 bool TPortDlg::ExecuteMode(int Mode)
@@ -259,14 +258,14 @@ void TPortDlg::showChooser(bool shown)
 
 void TPortDlg::labelRows(bool channelNumbers)
 {
+    const TChannelLook* look = pose_ ? &pose_->Look() : nullptr;
     for (int n = 1; n <= ChannelCount; ++n) {
         QLabel* label = PortNames[size_t(n)];
-        if (PrmDlg) {
-            label->setFont(PrmDlg->Label(n)->font());
-            plat::setControlColor(label, PrmDlg->ChannelColor(n));
-            plat::setFontColor(label, PrmDlg->ChannelFontColor(n));
+        if (look) {
+            label->setFont(look->Font());
+            look->Paint(label, n);
         }
-        label->setText(channelNumbers || !PrmDlg ? QStringLiteral("CH%1").arg(n) : PrmDlg->ChannelName(n));
+        label->setText(channelNumbers || !look ? QStringLiteral("CH%1").arg(n) : look->Name(n));
     }
 }
 
@@ -350,7 +349,7 @@ void TPortDlg::SetRateMode()
     showChooser(false);
     labelRows(false);
     for (int n = 1; n <= ChannelCount; ++n) {
-        const float rate = PrmDlg ? PrmDlg->Rate(n) : 1.0f;
+        const float rate = pose_ ? pose_->Look().Rate(n) : 1.0f;
         shownRates_[size_t(n)] = rate;
         shownRateTexts_[size_t(n)] = plat::formatFloat(double(rate), "0.###");
     }
@@ -610,45 +609,36 @@ void TPortDlg::Button3Click()
 
 void TPortDlg::FillLinkList()
 {
-    if (!PrmDlg) return;
-    plat::CloseUpComboBox* list = PrmDlg->LinkList;
-    const QSignalBlocker block(list);
-    list->clear();
-    list->addItems(pattern_.Names(TSetKind::Link));
-    list->addItem(links::LinkSetupEntry);
-    list->setCurrentIndex(-1);
+    if (pose_) pose_->FillLinkList(pattern_.Names(TSetKind::Link));
 }
 
 void TPortDlg::showFixedLinkEntry()
 {
-    if (!PrmDlg) return;
-    const QSignalBlocker block(PrmDlg->LinkList);
-    PrmDlg->LinkList->setCurrentIndex(PrmDlg->LinkList->count() - 1);
+    if (pose_) pose_->ChooseLinkSetup();
 }
 
 void TPortDlg::clearLinkRules()
 {
-    if (!PrmDlg) return;
-    for (QString& rule : PrmDlg->LinkRules) rule.clear();
+    if (pose_) pose_->SetLinkRules({});
 }
 
 void TPortDlg::ApplyLink(int Index)
 {
-    if (!PrmDlg || Index < 0 || Index >= PrmDlg->LinkList->count() - 1) return;
-    const QString name = PrmDlg->LinkList->itemText(Index);
-    const QStringList rules = pattern_.Texts(TSetKind::Link, name);
+    if (!pose_) return;
+    const std::optional<QString> name = pose_->LinkSetName(Index);
+    if (!name) return;
+    const QStringList rules = pattern_.Texts(TSetKind::Link, *name);
     // Rules missing from a short set are emptied: the active set is never
     // a mix of the old and the new one.
-    for (int n = 1; n <= ChannelCount; ++n) PrmDlg->LinkRules[size_t(n)] = n <= rules.size() ? rules[n - 1] : QString();
-    if (rules.size() < ChannelCount) reportShortSet(name, rules.size());
+    pose_->SetLinkRules(rules);
+    if (rules.size() < ChannelCount) reportShortSet(*name, rules.size());
 }
 
 void TPortDlg::LinkListCloseUp()
 {
-    if (!PrmDlg) return;
-    const int index = PrmDlg->LinkList->currentIndex();
-    if (index >= 0 && index == PrmDlg->LinkList->count() - 1) ExecuteMode(LinkMode);
-    else ApplyLink(index);
+    if (!pose_) return;
+    if (pose_->LinkSetupChosen()) ExecuteMode(LinkMode);
+    else ApplyLink(pose_->LinkChoice());
 }
 
 // ============================================================ the store

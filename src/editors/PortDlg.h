@@ -16,10 +16,12 @@
 // for the whole run and is written back once, when the main window has
 // accepted its closing.
 //
-// The dialog also fills the pose editor's LinkList (the link-set names and
+// The dialog also fills the pose editor's link list (the link-set names and
 // the fixed entry "組み合わせの設定") and answers its close-up: the fixed
 // entry opens link mode, a set name loads that set into the pose editor's
-// LinkRules (ApplyLink).
+// link rules (ApplyLink). It reaches the list and the rules through the
+// pose editor's link-list methods, and labels its rows from the pose
+// editor's channel look.
 //
 // Openers (the pose editor's "名前" and "表示レート設定", the main window's
 // conversion) call ExecuteMode and then read the fields: FieldText,
@@ -27,14 +29,16 @@
 
 #include "editors/NamedSets.h"
 #include "platform/Adapters.h"
+#include "platform/Hook.h"
 #include "chart/ChartDocument.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
 
-class TVelmora3;
+class TPrmDlg;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -54,11 +58,14 @@ public:
     // Reads "PATTERN.ini" from the configuration folder.
     explicit TPortDlg(QWidget* parent = nullptr);
 
-    // Fills the main window's conversion hooks (ConversionDialog runs the
-    // dialog in conversion mode, ConversionTexts gives its 24 fields), fills
-    // the pose editor's LinkList and answers its close-up, and writes
-    // "PATTERN.ini" when the main window has accepted its closing.
-    void Connect(TVelmora3& main);
+    // Fills the main window's conversion hook (conversionDialog runs the
+    // dialog in conversion mode), the compiler's conversionTexts (its 24
+    // fields) and atExit (writes "PATTERN.ini"; the main window calls it
+    // once it has accepted its closing); takes pose as the pose editor whose
+    // channels label the rows, fills its link list, answers the list's
+    // close-up and runs its name and rate modes (its ChannelTable hook).
+    void Connect(plat::Hook<bool()>& conversionDialog, plat::Hook<QStringList()>& conversionTexts,
+                 plat::Hook<void()>& atExit, TPrmDlg& pose);
 
     // Sets the mode (2..5) and shows the dialog modally, the keyboard focus
     // in the set chooser (set modes) or in CH1's field. True when it was
@@ -73,7 +80,7 @@ public:
     // Conversion and link mode: the chooser filled from the store (nothing
     // chosen, empty text), the fields empty with the mode's keyword
     // templates, the rows labelled with the pose editor's channel names.
-    // Link mode also empties the pose editor's LinkRules.
+    // Link mode also empties the pose editor's link rules.
     void SetConvertMode();
     void SetLinkMode();
     // Name mode: the fields hold the names read from the board (empty where
@@ -98,16 +105,17 @@ public:
     float ChosenRate(int Channel) const;
 
     // ---- The pose editor's link list ---------------------------------------
+    // Nothing before Connect gave the pose editor.
 
-    // LinkList := the stored link-set names, then "組み合わせの設定".
+    // The link list := the stored link-set names, then "組み合わせの設定".
     void FillLinkList();
-    // The pose editor's choice of LinkList entry Index (not the fixed
-    // entry): its set's 24 rules become the pose editor's LinkRules. A set
+    // The pose editor's choice of link-list entry Index (not the fixed
+    // entry): its set's 24 rules become the pose editor's link rules. A set
     // shorter than 24 rules fills what it holds, empties the others and
     // shows the error box. Index -1 does nothing.
     void ApplyLink(int Index);
-    // OnCloseUp of LinkList: the fixed entry opens link mode, another entry
-    // ApplyLink.
+    // OnCloseUp of the link list: the fixed entry opens link mode, another
+    // entry ApplyLink.
     void LinkListCloseUp();
 
     // ---- Handlers (also run by the tests) ----------------------------------
@@ -172,6 +180,7 @@ private:
     void showFixedLinkEntry();
     void clearLinkRules();
 
+    QPointer<TPrmDlg> pose_;
     int mode_ = NoMode;
     bool running_ = false;
     TNamedSets pattern_;

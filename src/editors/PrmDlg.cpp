@@ -2,8 +2,9 @@
 
 #include "chart/ChartFile.h"
 #include "chart/SettingsFile.h"
+#include "editors/LinkRules.h"
 #include "main/BoardFlows.h"
-#include "main/MainWindow.h"
+#include "main/FormHooks.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
@@ -180,8 +181,8 @@ TPrmDlg::TPrmDlg(QWidget* parent) : TItemEditor(parent)
     setObjectName(QStringLiteral("PrmDlg"));
     setWindowTitle(QStringLiteral("Parameter"));
     setFont(editorFont());
+    look_.SetFont(font());
     setSizeGripEnabled(false);
-    Rates.fill(1.0f);
 
     for (int n = 1; n <= ChannelCount; ++n) buildChannelPanel(n);
     buildSpeedPanel();
@@ -326,6 +327,7 @@ void TPrmDlg::buildLinkPanel()
     LinkList = new plat::CloseUpComboBox(panel);
     LinkList->setObjectName(QStringLiteral("LinkList"));
     LinkList->setGeometry(EditLeft, EditTop, PanelWidth - EditLeft - 5, EditHeight);
+    connect(LinkList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { LinkListClosed(); }));
 }
 
 void TPrmDlg::buildMenu()
@@ -405,13 +407,12 @@ void TPrmDlg::buildMenu()
     HoldSwitch->setCheckable(true);
 }
 
-void TPrmDlg::Connect(TVelmora3& main)
+void TPrmDlg::Connect(TItemEditorHooks& hooks, TEditorContext context, BoardFlowHooks& flows)
 {
-    ConnectEditor(main, main.FormHooks.PoseEditor, [this](int32_t index) { ShowPose(index); });
+    ConnectEditor(hooks, std::move(context), [this](int32_t index) { ShowPose(index); });
     // The main window's home and trim-pose buttons run the editor's actions
     // with themselves as the sender: the editor's display stays as it is.
     // Their flow reports a failure.
-    BoardFlowHooks& flows = main.Flows->Hooks;
     flows.PrmHomeAction.set(this, [this](QObject* sender) { return StopBtnClick(sender); });
     flows.PrmTrimAction.set(this, [this](QObject* sender) { return SpeedButton1Click(sender); });
 }
@@ -431,10 +432,7 @@ QAction* TPrmDlg::MenuType(int Tag) const
     return Tag >= 0 && Tag < int(MenuTypes.size()) ? MenuTypes[size_t(Tag)] : nullptr;
 }
 
-QString TPrmDlg::ChannelName(int Channel) const
-{
-    return validChannel(Channel) ? Labels[size_t(Channel)]->text() : QString();
-}
+QString TPrmDlg::ChannelName(int Channel) const { return look_.Name(Channel); }
 
 void TPrmDlg::SetChannelName(int Channel, const QString& Name)
 {
@@ -442,25 +440,23 @@ void TPrmDlg::SetChannelName(int Channel, const QString& Name)
     const QString name = sanitizedName(Name);
     Labels[size_t(Channel)]->setText(name);
     VCHs[size_t(Channel)]->setText(menuText(name));
+    look_.SetName(Channel, name);
 }
 
 QString TPrmDlg::CleanChannelName(const QString& Name) { return sanitizedName(Name); }
 
-int32_t TPrmDlg::ChannelColor(int Channel) const { return validChannel(Channel) ? PanelColor(Channel) : plat::clBtnFace; }
+int32_t TPrmDlg::ChannelColor(int Channel) const { return look_.Color(Channel); }
 
-int32_t TPrmDlg::ChannelFontColor(int Channel) const
-{
-    return validChannel(Channel) ? plat::fontColor(Labels[size_t(Channel)]) : plat::clWindowText;
-}
+int32_t TPrmDlg::ChannelFontColor(int Channel) const { return look_.FontColor(Channel); }
 
 TChannelKind TPrmDlg::Kind(int Channel) const { return validChannel(Channel) ? Kinds[size_t(Channel)] : kindNone; }
 
-float TPrmDlg::Rate(int Channel) const { return validChannel(Channel) ? Rates[size_t(Channel)] : 1.0f; }
+float TPrmDlg::Rate(int Channel) const { return look_.Rate(Channel); }
 
 bool TPrmDlg::SetRate(int Channel, float Rate)
 {
     if (!validChannel(Channel) || !std::isfinite(Rate)) return false;
-    Rates[size_t(Channel)] = Rate;
+    look_.SetRate(Channel, Rate);
     const TChannelKind kind = Kinds[size_t(Channel)];
     if (kind == kindServo || kind == kindFreePreset) showDisplayValue(Channel);
     SetChannelType(Channel, kind);
@@ -470,6 +466,50 @@ bool TPrmDlg::SetRate(int Channel, float Rate)
 bool TPrmDlg::IsSerialServo(int Channel) const
 {
     return validChannel(Channel) && Scrolls[size_t(Channel)]->maximum() == SerialServoRange.Max;
+}
+
+// ============================================================ link list
+
+void TPrmDlg::FillLinkList(const QStringList& SetNames)
+{
+    const QSignalBlocker block(LinkList);
+    LinkList->clear();
+    LinkList->addItems(SetNames);
+    LinkList->addItem(links::LinkSetupEntry);
+    LinkList->setCurrentIndex(-1);
+}
+
+int TPrmDlg::LinkChoice() const { return LinkList->currentIndex(); }
+
+std::optional<QString> TPrmDlg::LinkSetName(int Index) const
+{
+    // The last entry is the fixed one.
+    if (Index < 0 || Index >= LinkList->count() - 1) return std::nullopt;
+    return LinkList->itemText(Index);
+}
+
+bool TPrmDlg::LinkSetupChosen() const
+{
+    const int index = LinkList->currentIndex();
+    return index >= 0 && index == LinkList->count() - 1;
+}
+
+void TPrmDlg::ChooseLinkSetup()
+{
+    const QSignalBlocker block(LinkList);
+    LinkList->setCurrentIndex(LinkList->count() - 1);
+}
+
+QString TPrmDlg::LinkRule(int Channel) const { return validChannel(Channel) ? LinkRules[size_t(Channel)] : QString(); }
+
+void TPrmDlg::SetLinkRule(int Channel, const QString& Rule)
+{
+    if (validChannel(Channel)) LinkRules[size_t(Channel)] = Rule;
+}
+
+void TPrmDlg::SetLinkRules(const QStringList& Rules)
+{
+    for (int n = 1; n <= ChannelCount; ++n) LinkRules[size_t(n)] = n <= Rules.size() ? Rules[n - 1] : QString();
 }
 
 int32_t TPrmDlg::PanelColor(int Index) const
@@ -491,6 +531,7 @@ void TPrmDlg::SetPanelColor(int Index, int32_t Color)
     const int32_t text = plat::ContrastTextColor(Color);
     plat::setFontColor(Labels[size_t(Index)], text);
     if (!validChannel(Index)) return;
+    look_.SetColor(Index, Color);
     for (int row = 0; row < RadioRows; ++row) plat::setFontColor(CkBtns[size_t(Index + ChannelCount * row)], text);
     // The "SP"/"ST" label lies on the panel too and must stay readable.
     plat::setFontColor(SLBs[size_t(Index)], text);
@@ -517,14 +558,14 @@ void TPrmDlg::colourEdit(int n)
 {
     const TChannelKind kind = Kinds[size_t(n)];
     if (kind == kindServo || kind == kindFreePreset)
-        plat::setControlColor(Edits[size_t(n)], PlainRate(Rates[size_t(n)]) ? plat::clWhite : plat::clAqua);
+        plat::setControlColor(Edits[size_t(n)], PlainRate(look_.Rate(n)) ? plat::clWhite : plat::clAqua);
     else if (kind == kindParameter)
         plat::setControlColor(Edits[size_t(n)], plat::clWhite);
 }
 
 void TPrmDlg::showDisplayValue(int n)
 {
-    Edits[size_t(n)]->setText(plat::intToStr(DisplayValue(Scrolls[size_t(n)]->value(), Rates[size_t(n)])));
+    Edits[size_t(n)]->setText(plat::intToStr(DisplayValue(Scrolls[size_t(n)]->value(), look_.Rate(n))));
 }
 
 void TPrmDlg::ShowChannelValue(int Channel, TChannelWord Word)
@@ -726,8 +767,9 @@ void TPrmDlg::EditKeyDown(int Channel)
         // A rate of 0 turns no typed value into a position: the key is
         // refused. A text that is no number keeps the bar where it is.
         int position = bar->value();
-        if (Rates[n] == 0.0f) return;
-        if (typed) position = *PositionFromDisplay(*typed, Rates[n], {bar->minimum(), bar->maximum()});
+        const float rate = look_.Rate(Channel);
+        if (rate == 0.0f) return;
+        if (typed) position = *PositionFromDisplay(*typed, rate, {bar->minimum(), bar->maximum()});
         plat::setBarPosition(bar, position);
         showDisplayValue(Channel);
         word = TChannelWord(bar->value());
@@ -752,7 +794,7 @@ void TPrmDlg::CkBtnMouseUp(int Tag, const plat::MouseUp& Up)
     QByteArray reply;
     if (!cmd::ReadServoPositions(reply)) return;
     const int measured = cmd::WordAt(reply, 2 * (n - 1));
-    Edits[size_t(n)]->setText(plat::intToStr(DisplayValue(measured, Rates[size_t(n)])));
+    Edits[size_t(n)]->setText(plat::intToStr(DisplayValue(measured, look_.Rate(n))));
     plat::setBarPosition(Scrolls[size_t(n)], measured);
 }
 
@@ -1031,7 +1073,7 @@ pose::TPoseLayout TPrmDlg::CurrentLayout() const
         TChannelLayout& c = l.Channels[size_t(n - 1)];
         c.Panel = panelOf(n);
         c.Kind = Kinds[size_t(n)];
-        c.Rate = Rates[size_t(n)];
+        c.Rate = look_.Rate(n);
         c.Name = ChannelName(n);
     }
     for (int k = 0; k < 3; ++k) l.Panels[size_t(k)] = panelOf(SpeedPanel + k);
@@ -1056,7 +1098,7 @@ void TPrmDlg::ApplyLayout(const pose::TPoseLayout& Layout)
         place(n, c.Panel);
         // The panels keep showing kind 0 until a pose is opened.
         Kinds[size_t(n)] = c.Kind;
-        Rates[size_t(n)] = std::isfinite(c.Rate) ? c.Rate : 1.0f;
+        look_.SetRate(n, std::isfinite(c.Rate) ? c.Rate : 1.0f);
         SetChannelName(n, c.Name);
         SetPanelColor(n, c.Panel.Color);
     }

@@ -18,14 +18,16 @@
 // and rates are read from "VLM3.ini" when the editor is created and written
 // back when it is destroyed (PoseLayout.h).
 //
-// Other forms copy the channel names and colours (ChannelName,
-// ChannelColor, ChannelFontColor, or Label(n) and Panel(n) themselves), the
-// window size and panel places (Panel(n)), and reset the servo ranges
-// (SetServoRanges). Channels count from 1 to 24, panels from 1 to 27, radios
-// from 1 to 144; an index outside its range does nothing and gives a
-// default.
+// The channel names, colours and rates live in the editor's channel look
+// (Look(), ChannelLook.h), which the dialogs that list channels are given
+// when they are connected. Other forms also copy the window size and panel
+// places (Panel(n)) and reset the servo ranges (SetServoRanges); the channel
+// table dialog fills the link list and answers it through the link-list
+// methods. Channels count from 1 to 24, panels from 1 to 27, radios from 1
+// to 144; an index outside its range does nothing and gives a default.
 
 #include "chart/ChartDocument.h"
+#include "editors/ChannelLook.h"
 #include "editors/PoseActions.h"
 #include "editors/PoseChannels.h"
 #include "editors/PoseLayout.h"
@@ -36,12 +38,14 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-class TVelmora3;
+struct BoardFlowHooks;
+struct TItemEditorHooks;
 class QAbstractSlider;
 class QAction;
 class QButtonGroup;
@@ -64,9 +68,10 @@ public:
     // Writes the layout (SaveLayout).
     ~TPrmDlg() override;
 
-    // Fills the main window's hooks of the pose editor, and the board flows'
-    // home and trim-position actions of the main window's command buttons.
-    void Connect(TVelmora3& main);
+    // Takes the editor context and fills the main window's hooks of the
+    // pose editor, and the board flows' home and trim-position actions of
+    // the main window's command buttons.
+    void Connect(TItemEditorHooks& hooks, TEditorContext context, BoardFlowHooks& flows);
 
     // ---- The pose ----------------------------------------------------------
 
@@ -103,6 +108,11 @@ public:
 
     // ---- Channels as the other dialogs copy them ---------------------------
 
+    // The channels' names, colours, font colours, rates and label font, as
+    // the dialogs that list channels read them. The editor keeps it up to
+    // date; it lives as long as the editor.
+    const TChannelLook& Look() const { return look_; }
+
     // The channel name: the caption of Label(Channel), "CH1".."CH24" at
     // first. SetChannelName turns control characters into blanks (a name
     // goes into the settings file and onto the board) and also renames the
@@ -125,9 +135,31 @@ public:
     bool SetRate(int Channel, float Rate);
     // True when the channel's position bar has the serial-servo range.
     bool IsSerialServo(int Channel) const;
-    // The active link set, one rule per channel: LinkRules[1..24] (index 0
-    // unused). The channel table dialog writes it; ShowPose keeps it.
-    std::array<QString, ChannelCount + 1> LinkRules;
+
+    // ---- The link list and the active link set -----------------------------
+    // The channel table dialog keeps the link sets: it fills the list, and
+    // on the list's close-up loads the chosen set into the rules or opens
+    // its link mode for the fixed entry.
+
+    // LinkList := the link-set names, then the fixed entry
+    // "組み合わせの設定"; nothing chosen.
+    void FillLinkList(const QStringList& SetNames);
+    // The chosen entry of LinkList, -1 for none.
+    int LinkChoice() const;
+    // The name of the link set of entry Index; nothing for the fixed entry
+    // or an index outside the list.
+    std::optional<QString> LinkSetName(int Index) const;
+    // True when the fixed entry is chosen.
+    bool LinkSetupChosen() const;
+    // LinkList shows the fixed entry, without a close-up.
+    void ChooseLinkSetup();
+    // OnCloseUp of LinkList (the channel table dialog fills it).
+    plat::Hook<void()> LinkListClosed;
+    // The active link set, one rule per channel (1..24). ShowPose keeps it.
+    QString LinkRule(int Channel) const;
+    void SetLinkRule(int Channel, const QString& Rule);
+    // Rule n := Rules[n - 1]; the channels past the end of Rules get none.
+    void SetLinkRules(const QStringList& Rules);
 
     // ---- Panels, colours and the window ------------------------------------
 
@@ -363,7 +395,9 @@ private:
     std::array<QButtonGroup*, ChannelCount + 1> RadioGroups{};
     std::array<QAction*, 10> MenuTypes{};
     std::array<TChannelKind, ChannelCount + 1> Kinds{};
-    std::array<float, ChannelCount + 1> Rates{};
+    std::array<QString, ChannelCount + 1> LinkRules;
+    // The channels' names, colours and rates as the other dialogs read them.
+    TChannelLook look_;
 
     bool ScrollBusy = false;
     // The channel table dialog is open (or preparing) from the editor.

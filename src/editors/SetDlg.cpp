@@ -2,7 +2,7 @@
 
 #include "chart/TableDlg.h"
 #include "editors/SensorTriggers.h"
-#include "main/MainWindow.h"
+#include "main/FormHooks.h"
 #include "platform/Adapters.h"
 #include "platform/Guard.h"
 #include "platform/Numbers.h"
@@ -145,9 +145,12 @@ TSetDlg::TSetDlg(QWidget* parent) : TFixedItemEditor(parent)
     FixSize();
 }
 
-void TSetDlg::Connect(TVelmora3& main)
+void TSetDlg::Connect(TItemEditorHooks& hooks, TEditorContext context, const TMainForms& forms)
 {
-    ConnectEditor(main, main.FormHooks.SettingEditor, [this](int32_t index) { ShowItem(index); });
+    // The slot table is connected after this editor: it is looked up there
+    // whenever the lists are filled.
+    forms_ = &forms;
+    ConnectEditor(hooks, std::move(context), [this](int32_t index) { ShowItem(index); });
 }
 
 QRadioButton* TSetDlg::RadBtn(int n) const
@@ -169,7 +172,7 @@ void TSetDlg::fillSlotLists()
 {
     // Entry s is slot s: the slot table's row s (No, name and date), taken
     // row by row so that a name never changes which slot an entry is.
-    const TTableDlg* table = Velmora3 ? Velmora3->Forms.TableDlg : nullptr;
+    const TTableDlg* table = forms_ ? forms_->TableDlg : nullptr;
     QStringList entries;
     for (int slot = 0; slot < cmd::SlotCount; ++slot) {
         if (!table) {

@@ -22,15 +22,17 @@
 
 class QButtonGroup;
 class QHideEvent;
-class TVelmora3;
+struct TItemEditorHooks;
+struct TMainForms;
 
 class TSetDlg : public TFixedItemEditor {
     Q_OBJECT
 public:
     explicit TSetDlg(QWidget* parent = nullptr);
 
-    // Fills the main window's hooks of the setting editor.
-    void Connect(TVelmora3& main);
+    // Takes the editor context and fills the main window's hooks of the
+    // setting editor; the slot lists come from the slot table of forms.
+    void Connect(TItemEditorHooks& hooks, TEditorContext context, const TMainForms& forms);
 
     // Opens the editor on item Item (the main window's HitItem): the slot
     // lists from the slot table, the sensor captions from the sensor
@@ -76,6 +78,8 @@ private:
     void resetControls();
     void showChoice(const TSettingChoice& choice);
 
+    // The main window's forms, where the slot table is found.
+    const TMainForms* forms_ = nullptr;
     QButtonGroup* group_ = nullptr;
     std::array<QRadioButton*, 14> RadBtns{};          // by number, 7..10 unused
     std::array<plat::CheckBox*, SensorSwitchCount + 1> Scks{};  // 1..6

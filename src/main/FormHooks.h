@@ -45,6 +45,9 @@ struct TFormHooks {
     // modal: true when it was closed with OK; the main window then converts
     // the selected items with the compiler's ConversionTexts.
     plat::Hook<bool()> ConversionDialog;
+    // The window accepted its closing and wrote its settings: the program
+    // ends (the channel table dialog writes its named sets).
+    plat::Hook<void()> AtExit;
 
     // The editor of items of this type; null for a type without one.
     TItemEditorHooks* EditorOf(TItemType type)

@@ -1,6 +1,6 @@
 #include "main/ItemEditor.h"
 
-#include "main/MainWindow.h"
+#include "main/FormHooks.h"
 
 #include <QHideEvent>
 
@@ -18,9 +18,9 @@ bool TItemEditor::OpenItem(int32_t index)
     return true;
 }
 
-void TItemEditor::ConnectEditor(TVelmora3& main, TItemEditorHooks& hooks, std::function<void(int32_t index)> show)
+void TItemEditor::ConnectEditor(TItemEditorHooks& hooks, TEditorContext context, std::function<void(int32_t index)> show)
 {
-    Context = main.NewEditorContext();
+    Context = std::move(context);
     hooks.Show.set(this, std::move(show));
     hooks.Hide.set(this, [this] { hide(); });
 }

@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class TVelmora3;
 struct TItemEditorHooks;
 
 class TItemEditor : public QDialog {
@@ -29,9 +28,10 @@ protected:
     // where it stood when it was hidden last (the first time where Qt puts a
     // new dialog); false (nothing shown) when the chart has no such item.
     bool OpenItem(int32_t index);
-    // Takes the main window's editor context and fills the main window's
-    // hooks of this editor: show (by show) and hide.
-    void ConnectEditor(TVelmora3& main, TItemEditorHooks& hooks, std::function<void(int32_t index)> show);
+    // Takes the editor context (the main window's: TVelmora3::NewEditorContext)
+    // and fills the main window's hooks of this editor: show (by show) and
+    // hide.
+    void ConnectEditor(TItemEditorHooks& hooks, TEditorContext context, std::function<void(int32_t index)> show);
     // A hidden editor has no item any more (a minimised one keeps it). An
     // editor that commits on hiding stores first, then calls this.
     void hideEvent(QHideEvent* event) override;

@@ -734,6 +734,7 @@ void TVelmora3::closeEvent(QCloseEvent* event)
     }
     closing_ = true;
     event->accept();
+    FormHooks.AtExit();
     emit closed();
 }
 

@@ -8,10 +8,12 @@
 #include "editors/PortDlg.h"
 #include "editors/PrmDlg.h"
 #include "editors/SetDlg.h"
+#include "main/BoardFlows.h"
 #include "main/FormDlg.h"
 #include "main/InfoDlg.h"
 #include "main/ItemProperty.h"
 #include "main/MainWindow.h"
+#include "protocol/Cmd.h"
 #include "settings/AdDlg.h"
 #include "settings/OptDlg.h"
 #include "settings/PropoDlg.h"
@@ -55,25 +57,31 @@ TProgramForms::TProgramForms(const QStringList& args)
     create(PortDlg);
     create(MixDlg);
 
-    // Every form exists: each fills its own hooks, in the order of creation.
-    // The chart library's forms know no main window; it connects them.
+    // Every form exists: each fills its own hooks, in the order of creation,
+    // and is given just the hook groups it fills and the sources it reads.
+    // The chart library's forms know no main window; it connects them. The
+    // main library's own forms take the main window.
     TVelmora3& m = *main_;
-    OptDlg->Connect(m);
-    HomeDlg->Connect(m);
-    PrmDlg->Connect(m);
+    BoardFlowHooks& flows = m.Flows->Hooks;
+    TFormHooks& editors = m.FormHooks;
+    cmd::CmdHooks& packets = cmd::hooks();
+    const TChannelLook& look = PrmDlg->Look();
+    OptDlg->Connect(flows, m.Forms, PrmDlg);
+    HomeDlg->Connect(flows, *PrmDlg);
+    PrmDlg->Connect(editors.PoseEditor, m.NewEditorContext(), flows);
     m.Connect(*table);
     info->Connect(m);
     m.Connect(*data);
-    AdDlg->Connect(m);
-    PropoDlg->Connect(m);
-    ZVMDlg->Connect(m);
-    ZVMPrm->Connect(m);
+    AdDlg->Connect(flows, packets, m.Forms, &look);
+    PropoDlg->Connect(flows, packets);
+    ZVMDlg->Connect(flows, &look);
+    ZVMPrm->Connect();
     property->Connect(m);
     display->Connect(m);
-    CompDlg->Connect(m);
-    SetDlg->Connect(m);
-    PortDlg->Connect(m);
-    MixDlg->Connect(m);
+    CompDlg->Connect(editors.BranchEditor, m.NewEditorContext());
+    SetDlg->Connect(editors.SettingEditor, m.NewEditorContext(), m.Forms);
+    PortDlg->Connect(editors.ConversionDialog, m.Compiler.Hooks.ConversionTexts, editors.AtExit, *PrmDlg);
+    MixDlg->Connect(editors.MixingEditor, m.NewEditorContext(), &look);
 }
 
 TProgramForms::~TProgramForms()

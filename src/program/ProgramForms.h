@@ -5,7 +5,8 @@
 // and the others find it through Velmora3. The forms of the editor and
 // settings libraries are published in their globals (PrmDlg, OptDlg ...) as
 // soon as they exist and until they are destroyed. Once all exist, each
-// form connects its own hooks, in the same order (Connect).
+// form connects its own hooks, in the same order (Connect), given only the
+// hook groups it fills and the sources it reads.
 //
 // This is the only place that knows every form.
 

@@ -1,10 +1,11 @@
 #include "AdDlg.h"
 
 #include "chart/MixWords.h"
+#include "editors/ChannelLook.h"
 #include "editors/PoseChannels.h"
-#include "editors/PrmDlg.h"
+#include "editors/PoseLayout.h"
 #include "main/BoardFlows.h"
-#include "main/MainWindow.h"
+#include "main/FormHooks.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
@@ -262,17 +263,16 @@ QWidget* TAdDlg::buildMeasuredPanel()
     return panel;
 }
 
-void TAdDlg::Connect(TVelmora3& main)
+void TAdDlg::Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets, const TMainForms& forms, const TChannelLook* look)
 {
-    main_ = &main;
-    if (PrmDlg) setFont(PrmDlg->font());
-    BoardFlowHooks& flows = main.Flows->Hooks;
+    forms_ = &forms;
+    look_ = look;
+    if (look) setFont(look->Font());
     flows.AdLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
     flows.AdShowModal.set(this, [this] { plat::execModal(this); });
     flows.AdStoreToBoard.set(this, [this] { return StoreToBoard(); });
 
     // The analog packets: they only show what the board measured.
-    cmd::CmdHooks& packets = cmd::hooks();
     packets.adSupplyText.set(this, [this](const QString& text) { Edit3->setText(text); });
     packets.adInputValue.set(this, [this](int input, int raw, const QString& text) {
         if (input < 0 || input >= InputCount) return;
@@ -310,16 +310,15 @@ QLineEdit* TAdDlg::LevelEdit(int Line) const
     return Line >= 0 && Line < LinesPerInput ? LevelEdits[size_t(Line)] : nullptr;
 }
 
-QStringList TAdDlg::motionChoices() const { return MotionChoiceItems(main_ ? main_->Forms.TableDlg : nullptr); }
+QStringList TAdDlg::motionChoices() const { return MotionChoiceItems(forms_ ? forms_->TableDlg : nullptr); }
 
 void TAdDlg::copyChannelNames()
 {
-    if (!PrmDlg) return;
+    if (!look_) return;
     for (int n = 1; n <= cmd::ChannelCount; ++n) {
         QLabel* name = PortNames[size_t(n)];
-        name->setText(PrmDlg->ChannelName(n));
-        plat::setControlColor(name, PrmDlg->ChannelColor(n));
-        plat::setFontColor(name, PrmDlg->ChannelFontColor(n));
+        name->setText(look_->Name(n));
+        look_->Paint(name, n);
     }
 }
 

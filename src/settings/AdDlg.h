@@ -28,10 +28,16 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 
-class TVelmora3;
+struct BoardFlowHooks;
+struct TMainForms;
+class TChannelLook;
+namespace cmd {
+struct CmdHooks;
+}
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -80,8 +86,10 @@ public:
     explicit TAdDlg(QWidget* parent = nullptr);
 
     // Fills the board flows' analog hooks and the protocol's analog packet
-    // hooks; keeps the main window for the slot table's rows.
-    void Connect(TVelmora3& main);
+    // hooks; keeps the main window's forms for the slot table's rows and
+    // the channel look for the channel names, colours and font (either may
+    // be missing: "OFF" and the slot labels alone, plain channel labels).
+    void Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets, const TMainForms& forms, const TChannelLook* look);
 
     // ---- Fields ------------------------------------------------------------
 
@@ -166,7 +174,8 @@ private:
     // working or the stored copy.
     bool writeTriggers(bool Stored);
 
-    TVelmora3* main_ = nullptr;
+    const TMainForms* forms_ = nullptr;
+    QPointer<const TChannelLook> look_;
     std::array<QLabel*, cmd::ChannelCount + 1> PortNames{};
     std::array<plat::CloseUpComboBox*, cmd::ChannelCount + 1> ComboBoxes{};
     std::array<plat::ScrollBar*, analog::LinesPerInput> SensScrolls{};

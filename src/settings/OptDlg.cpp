@@ -2,7 +2,7 @@
 
 #include "editors/PrmDlg.h"
 #include "main/BoardFlows.h"
-#include "main/MainWindow.h"
+#include "main/FormHooks.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
 #include "platform/Guard.h"
@@ -188,13 +188,12 @@ TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
     fillSlotLists();
 }
 
-void TOptDlg::Connect(TVelmora3& main)
+void TOptDlg::Connect(BoardFlowHooks& flows, const TMainForms& forms, TPrmDlg* pose)
 {
     // The slot table is connected to the main window after this dialog:
     // it is looked up there whenever the lists are filled.
-    main_ = &main;
-    SetSources(nullptr, PrmDlg);
-    BoardFlowHooks& flows = main.Flows->Hooks;
+    forms_ = &forms;
+    SetSources(nullptr, pose);
     flows.OptLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
     flows.OptShowModal.set(this, [this] { plat::execModal(this); });
 }
@@ -210,7 +209,7 @@ void TOptDlg::SetSources(const TTableDlg* table, TPrmDlg* pose)
 const TTableDlg* TOptDlg::slotTable() const
 {
     if (table_) return table_;
-    return main_ ? main_->Forms.TableDlg : nullptr;
+    return forms_ ? forms_->TableDlg : nullptr;
 }
 
 void TOptDlg::fillSlotLists()
@@ -276,9 +275,9 @@ void TOptDlg::showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByte
     for (int n = 1; n <= cmd::ChannelCount; ++n) {
         plat::CheckBox* box = boxes[size_t(n)];
         if (!pose_) continue;
-        box->setText(plainCaption(pose_->ChannelName(n)));
-        plat::setControlColor(box, pose_->ChannelColor(n));
-        plat::setFontColor(box, pose_->ChannelFontColor(n));
+        const TChannelLook& look = pose_->Look();
+        box->setText(plainCaption(look.Name(n)));
+        look.Paint(box, n);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QPointer>
 #include <array>
 
 class QComboBox;
@@ -25,7 +26,8 @@ class QLabel;
 class QLineEdit;
 class TPrmDlg;
 class TTableDlg;
-class TVelmora3;
+struct BoardFlowHooks;
+struct TMainForms;
 
 // Tenths of a volt of the low-voltage threshold and the board's raw value
 // (units of 0.01539 V), both rounded halves to even; and the display of
@@ -38,13 +40,15 @@ class TOptDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TOptDlg(QWidget* parent = nullptr);
-    // Fills the board flows' options hooks; takes the main window's slot
-    // table (at each load) and the pose editor as its sources.
-    void Connect(TVelmora3& main);
-    // The slot table the slot lists come from (null: the main window's) and
-    // the pose editor that gives the channel names and colours and follows
-    // the serial-servo mask (either may be missing: the lists then hold the
-    // slot labels alone, the boxes keep their captions).
+    // Fills the board flows' options hooks; takes the slot table of the main
+    // window's forms (looked up at each load) and the pose editor as its
+    // sources.
+    void Connect(BoardFlowHooks& flows, const TMainForms& forms, TPrmDlg* pose);
+    // The slot table the slot lists come from (null: the one of the forms
+    // Connect gave) and the pose editor whose channel look gives the boxes'
+    // names and colours and which follows the serial-servo mask (either may
+    // be missing: the lists then hold the slot labels alone, the boxes keep
+    // their captions).
     void SetSources(const TTableDlg* table, TPrmDlg* pose);
 
     // Fills every control from the board; false at the first failed read,
@@ -107,8 +111,8 @@ private:
     const TTableDlg* slotTable() const;
 
     const TTableDlg* table_ = nullptr;
-    TPrmDlg* pose_ = nullptr;
-    TVelmora3* main_ = nullptr;
+    QPointer<TPrmDlg> pose_;
+    const TMainForms* forms_ = nullptr;
     // The masks the board holds as far as the dialog knows: as loaded, then
     // as last written with success. A failed write puts the boxes back to it.
     QByteArray serialServoMask_ = QByteArray(3, 0);

@@ -1,7 +1,6 @@
 #include "PropoDlg.h"
 
 #include "main/BoardFlows.h"
-#include "main/MainWindow.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
 #include "platform/Guard.h"
@@ -96,15 +95,13 @@ TPropoDlg::TPropoDlg(QWidget* parent) : QDialog(parent)
     ShowValues();
 }
 
-void TPropoDlg::Connect(TVelmora3& main) { Connect(main.Flows->Hooks); }
-
-void TPropoDlg::Connect(BoardFlowHooks& flows)
+void TPropoDlg::Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets)
 {
     flows.PropoLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
     flows.PropoShowValues.set(this, [this] { ShowValues(); });
     flows.PropoShowModal.set(this, [this] { plat::execModal(this); });
     flows.PropoStoreToBoard.set(this, [this] { return StoreToBoard(); });
-    cmd::hooks().propoValues.set(this, [this](int buttons, const std::array<int, 4>& inputs) {
+    packets.propoValues.set(this, [this](int buttons, const std::array<int, 4>& inputs) {
         plat::guarded([&] { TakePacket(buttons, inputs); });
     });
 }

@@ -18,8 +18,10 @@
 
 class QLineEdit;
 class QPushButton;
-class TVelmora3;
 struct BoardFlowHooks;
+namespace cmd {
+struct CmdHooks;
+}
 
 class TPropoDlg : public QDialog {
     Q_OBJECT
@@ -30,9 +32,7 @@ public:
     explicit TPropoDlg(QWidget* parent = nullptr);
     // Fills the board flows' transmitter hooks and the display of the
     // transmitter status packets.
-    void Connect(TVelmora3& main);
-    // The same with the flows' hooks alone.
-    void Connect(BoardFlowHooks& flows);
+    void Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets);
 
     // References := the stored copy; false when the read fails.
     bool LoadFromBoard();

@@ -1,10 +1,9 @@
 #include "ZVMDlg.h"
 
 #include "chart/MessageDialog.h"
-#include "editors/PrmDlg.h"
+#include "editors/ChannelLook.h"
 #include "main/BoardFlows.h"
 #include "main/Icons.h"
-#include "main/MainWindow.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
 #include "platform/Guard.h"
@@ -205,9 +204,11 @@ TZVMDlg::TZVMDlg(QWidget* parent) : QDialog(parent)
     ZVMList->onDragDrop = plat::guard([this](QObject* source, int x, int y) { ZVMListDragDrop(ZVMList, source, x, y); });
 }
 
-void TZVMDlg::Connect(TVelmora3& main)
+void TZVMDlg::SetChannelLook(const TChannelLook* look) { look_ = look; }
+
+void TZVMDlg::Connect(BoardFlowHooks& flows, const TChannelLook* look)
 {
-    BoardFlowHooks& flows = main.Flows->Hooks;
+    SetChannelLook(look);
     flows.ZvmReadChannelMasks.set(this, [this] { return ReadChannelMasks(); });
     flows.ZvmFillList.set(this, [this] { FillList(); });
     flows.ZvmShowModal.set(this, [this] { plat::execModal(this); });
@@ -256,10 +257,10 @@ bool TZVMDlg::ReadChannelMasks()
 void TZVMDlg::showChannel(QTreeWidgetItem* row, int channel)
 {
     row->setText(colNo, number(channel));
-    if (PrmDlg) {
-        row->setText(colName, PrmDlg->ChannelName(channel));
-        const QBrush fill(plat::colorFromTColor(PrmDlg->ChannelColor(channel), ZVMList->palette()));
-        const QBrush ink(plat::colorFromTColor(PrmDlg->ChannelFontColor(channel), ZVMList->palette()));
+    if (look_) {
+        row->setText(colName, look_->Name(channel));
+        const QBrush fill(plat::colorFromTColor(look_->Color(channel), ZVMList->palette()));
+        const QBrush ink(plat::colorFromTColor(look_->FontColor(channel), ZVMList->palette()));
         for (int c : {int(colNo), int(colName)}) {
             row->setBackground(c, fill);
             row->setForeground(c, ink);

@@ -26,6 +26,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <array>
@@ -34,7 +35,8 @@
 
 class QToolBar;
 class QToolButton;
-class TVelmora3;
+struct BoardFlowHooks;
+class TChannelLook;
 
 // The list view of the servo list: report rows, whole-row selection, read
 // only. A press on an empty part clears the selection; a double-click
@@ -64,8 +66,12 @@ class TZVMDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TZVMDlg(QWidget* parent = nullptr);
-    // Fills the board flows' serial-servo hooks.
-    void Connect(TVelmora3& main);
+    // Fills the board flows' serial-servo hooks and takes the channel look
+    // (SetChannelLook).
+    void Connect(BoardFlowHooks& flows, const TChannelLook* look);
+    // The channel names and colours of the rows; null: "CH1".."CH24" on
+    // the list's own colours.
+    void SetChannelLook(const TChannelLook* look);
 
     // Columns of ZVMList.
     enum Column {
@@ -117,6 +123,7 @@ public:
     static const QString ZvmModeWarning;
 
 private:
+    QPointer<const TChannelLook> look_;
     bool hasZvm(int channel) const;
     bool isSerial(int channel) const;
     // The channel (1..24) of a row of ZVMList, 0 for none.

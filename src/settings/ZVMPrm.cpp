@@ -310,5 +310,3 @@ void TZVMPrm::showAllBarValues()
 {
     for (int tag = 1; tag <= BarCount; ++tag) ScrollBarChange(tag);
 }
-
-void TZVMPrm::Connect(TVelmora3&) {}

@@ -17,7 +17,6 @@
 #include <QByteArray>
 #include <QDialog>
 
-class TVelmora3;
 #include <array>
 
 class QComboBox;
@@ -30,8 +29,9 @@ class TZVMPrm : public QDialog {
     Q_OBJECT
 public:
     explicit TZVMPrm(QWidget* parent = nullptr);
-    // The serial-servo list opens it; the main window needs nothing of it.
-    void Connect(TVelmora3& main);
+    // Fills nothing: the serial-servo list opens it, the main window needs
+    // nothing of it.
+    void Connect() {}
 
     // ArrangeLayout(Serial), then the block into the controls. Block is the
     // block as read (a trailing check byte is ignored).

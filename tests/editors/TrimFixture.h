@@ -1,6 +1,6 @@
 #pragma once
-// The trim dialog beside the pose editor of PoseFixture (published as the
-// program's PrmDlg, so the dialog copies its layout), with the board
+// The trim dialog beside the pose editor of PoseFixture (whose layout and
+// channel look the dialog copies, as in the program), with the board
 // protocol wired to the board simulator. Trims are servo positions; the
 // helpers build the 48-byte blocks and the live trim frames.
 
@@ -41,13 +41,12 @@ protected:
     void SetUp() override
     {
         PoseFixture::SetUp();
-        PrmDlg = dlg.get();
         trim = std::make_unique<THomeDlg>();
+        trim->CopyLayoutOf(dlg.get());
     }
     void TearDown() override
     {
         trim.reset();
-        PrmDlg = nullptr;
         PoseFixture::TearDown();
     }
 

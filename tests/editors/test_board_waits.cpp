@@ -13,6 +13,7 @@
 #include "boardsim/BoardSim.h"
 #include "editors/PortDlg.h"
 #include "editors/PrmDlg.h"
+#include "main/BoardFlows.h"
 #include "main/MainWindow.h"
 #include "protocol/Cmd.h"
 #include "protocol/SystemWord.h"
@@ -51,11 +52,11 @@ protected:
         // In the program's order of creation and connection.
         main = std::make_unique<TVelmora3>(QStringList{});
         pose = std::make_unique<TPrmDlg>();
-        PrmDlg = pose.get();
         table = std::make_unique<TPortDlg>();
         PortDlg = table.get();
-        pose->Connect(*main);
-        table->Connect(*main);
+        pose->Connect(main->FormHooks.PoseEditor, main->NewEditorContext(), main->Flows->Hooks);
+        table->Connect(main->FormHooks.ConversionDialog, main->Compiler.Hooks.ConversionTexts,
+                       main->FormHooks.AtExit, *pose);
         ASSERT_TRUE(main->CommX1->IsOpen());
         sim.clearLog();
     }
@@ -65,7 +66,6 @@ protected:
         table.reset();
         PortDlg = nullptr;
         pose.reset();
-        PrmDlg = nullptr;
         main.reset();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }

@@ -14,6 +14,8 @@
 #include "editors/NamedSets.h"
 #include "editors/PortDlg.h"
 #include "editors/PrmDlg.h"
+#include "chart/Compiler.h"
+#include "main/FormHooks.h"
 #include "platform/IniFile.h"
 
 #include <QApplication>
@@ -47,24 +49,22 @@ protected:
         ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
         prm = std::make_unique<TPrmDlg>();
         prm->Context = TEditorContext(chart);
-        PrmDlg = prm.get();
         makeDialog();
         board.sim().clearLog();
     }
     void TearDown() override
     {
         port.reset();
-        PrmDlg = nullptr;
         prm.reset();
     }
 
-    // A new dialog, as at start-up: it reads PATTERN.ini and fills the pose
-    // editor's link list.
+    // A new dialog, as at start-up: it reads PATTERN.ini and, connected to
+    // the pose editor, fills its link list.
     void makeDialog()
     {
         port.reset();
         port = std::make_unique<TPortDlg>();
-        port->FillLinkList();
+        port->Connect(forms.ConversionDialog, compiler.ConversionTexts, forms.AtExit, *prm);
     }
     // The program ends (the store is written) and starts again.
     void restart()
@@ -128,7 +128,7 @@ protected:
     QStringList activeRules() const
     {
         QStringList rules;
-        for (int n = 1; n <= ChannelCount; ++n) rules << prm->LinkRules[size_t(n)];
+        for (int n = 1; n <= ChannelCount; ++n) rules << prm->LinkRule(n);
         return rules;
     }
     // Clicks OK; true when the dialog closed with OK.
@@ -166,6 +166,9 @@ protected:
     ProtocolFixture board;
     DialogScript script;
     TChartDocument chart;
+    // The main window's hook groups the dialog fills.
+    TFormHooks forms;
+    CompilerHooks compiler;
     std::unique_ptr<TPrmDlg> prm;
     std::unique_ptr<TPortDlg> port;
 };
@@ -211,6 +214,50 @@ TEST_F(ChannelTable, LinkSetStoredIsFoundAfterARestart)
     edited[2] = "FREE";
     EXPECT_EQ(port->Pattern().Names(TSetKind::Link), QStringList{"walk"});
     EXPECT_EQ(port->Pattern().Texts(TSetKind::Link, "walk"), edited);
+}
+
+// The user works the pose editor's own link list: its close-up reaches the
+// dialog, which loads the chosen set into the editor's rules or, for the
+// fixed entry, opens link mode. A dialog made anew (the next start) answers
+// the list instead of the old one.
+TEST_F(ChannelTable, PoseEditorsLinkListLoadsASetOrOpensLinkMode)
+{
+    const QStringList walk = padded({"MOV(10)", "TCH"});
+    const QStringList run = padded({"", "FREE", "SET(2)"});
+    storeLinkSet("walk", walk);
+    storeLinkSet("run", run);
+    restart();
+    ASSERT_EQ(linkList(), (QStringList{"walk", "run", links::LinkSetupEntry}));
+    ASSERT_EQ(prm->LinkList->currentIndex(), -1);
+
+    // Drops the pose editor's list down, chooses an entry and closes it.
+    auto pick = [this](int index) {
+        prm->LinkList->showPopup();
+        prm->LinkList->setCurrentIndex(index);
+        prm->LinkList->hidePopup();
+    };
+    pick(1);
+    EXPECT_TRUE(board.pumpUntil([&] { return activeRules() == run; }));
+    EXPECT_EQ(prm->LinkChoice(), 1);
+    EXPECT_EQ(prm->LinkSetName(1), QStringLiteral("run"));
+    pick(0);
+    EXPECT_TRUE(board.pumpUntil([&] { return activeRules() == walk; }));
+
+    prm->SetChannelName(2, "右腕");
+    bool shown = false;
+    script.expectModal([&](QDialog* d) {
+        shown = true;
+        EXPECT_EQ(d->windowTitle(), "指定動作の設定");
+        EXPECT_EQ(port->PortName(2)->text(), "右腕");
+        EXPECT_EQ(activeRules(), QStringList(ChannelCount, QString()));
+        return int(QDialog::Rejected);
+    });
+    pick(2);
+    EXPECT_TRUE(board.pumpUntil([&] { return shown; }));
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(prm->LinkSetupChosen());
+    EXPECT_FALSE(prm->LinkSetName(2));
+    EXPECT_EQ(activeRules(), QStringList(ChannelCount, QString()));
 }
 
 TEST_F(ChannelTable, BadRuleKeepsTheDialogOpenAndStoresNothing)
@@ -267,7 +314,7 @@ TEST_F(ChannelTable, DeleteAsksThenEmptiesEverything)
     storeLinkSet("run", padded({"TCH"}));
     prm->LinkList->setCurrentIndex(1);
     port->LinkListCloseUp();
-    ASSERT_EQ(prm->LinkRules[1], "TCH");
+    ASSERT_EQ(prm->LinkRule(1), "TCH");
     EXPECT_FALSE(open(TPortDlg::LinkMode, [&] {
         choose(1);
         script.expectMessage("", "runを削除しますか？", IdNo);
@@ -294,7 +341,7 @@ TEST_F(ChannelTable, FixedLinkEntryOpensLinkModeAndCancelLeavesNoActiveSet)
     storeLinkSet("walk", padded({"FREE"}));
     prm->LinkList->setCurrentIndex(0);
     port->LinkListCloseUp();
-    ASSERT_EQ(prm->LinkRules[1], "FREE");
+    ASSERT_EQ(prm->LinkRule(1), "FREE");
     prm->SetChannelName(1, "右腕");
     prm->LinkList->setCurrentIndex(1);
     script.expectModal([&](QDialog* d) {
@@ -444,7 +491,7 @@ TEST_F(ChannelTable, ShortStoredSetFillsWhatItHasThenReports)
     writePattern(
         "[NewLink]\r\nNewLinkList=short,gone\r\n\r\n[NewLinkList]\r\nshort=\"FREE\",\"TCH\"\r\n\r\n");
     makeDialog();
-    prm->LinkRules.fill(QStringLiteral("MOV(1)"));
+    prm->SetLinkRules(QStringList(ChannelCount, QStringLiteral("MOV(1)")));
     script.expectMessage("", "「short」の設定は 2 チャンネル分しかありません", IdOk);
     prm->LinkList->setCurrentIndex(0);
     port->LinkListCloseUp();

@@ -296,9 +296,9 @@ TEST_F(PoseActions, TeachFreesThenTakesTheMeasuredPositions)
     for (int n = 0; n < 24; ++n) words[size_t(n)] = uint16_t(16384 + n);
     words[3] = 0x8001;
     const int i = openWithLinkSet(words, false);
-    dlg->LinkRules[1] = QStringLiteral("TCH");
-    dlg->LinkRules[2] = QStringLiteral("TCH");
-    dlg->LinkRules[3] = QStringLiteral("MOV(5)");
+    dlg->SetLinkRule(1, QStringLiteral("TCH"));
+    dlg->SetLinkRule(2, QStringLiteral("TCH"));
+    dlg->SetLinkRule(3, QStringLiteral("MOV(5)"));
 
     // First press: the teach channels go free, with the editor's speed.
     dlg->TchBtn->click();
@@ -336,7 +336,7 @@ TEST_F(PoseActions, TeachTakeThatFailsLeavesThePose)
     words[0] = 0x8002;
     words[1] = 16384;
     const int i = openWithLinkSet(words, false);
-    dlg->LinkRules[1] = QStringLiteral("TCH");
+    dlg->SetLinkRule(1, QStringLiteral("TCH"));
     board.faultAt(2, Fault::badCheck(0xF0));
     dlg->TchBtnClick();
     EXPECT_EQ(item(i).Prm, words);
@@ -366,7 +366,7 @@ TEST_P(TeachFreeFailures, LeaveThePoseAndSaySo)
     words[0] = 16400;
     words[1] = 16500;
     const int i = openWithLinkSet(words, false);
-    dlg->LinkRules[1] = QStringLiteral("TCH");
+    dlg->SetLinkRule(1, QStringLiteral("TCH"));
     board.faultAt(1, c.fault);
     cmd::RetryCount = c.retries;
     dlg->TchBtn->click();
@@ -398,7 +398,7 @@ TEST_F(PoseActions, TeachNeedsALinkEntryAndTheExactRule)
     TChannelWords words{};
     words[0] = 16400;
     const int i = openPose(words, 100, true);
-    dlg->LinkRules[1] = QStringLiteral("TCH");
+    dlg->SetLinkRule(1, QStringLiteral("TCH"));
     dlg->TchBtn->click();  // no entry of the link list selected
     EXPECT_EQ(received().toStdString(), "");
     EXPECT_EQ(item(i).Prm, words);
@@ -406,7 +406,7 @@ TEST_F(PoseActions, TeachNeedsALinkEntryAndTheExactRule)
     // "tch" is a teach rule for the link move only: the press sends the
     // pose as it stands and frees nothing.
     openWithLinkSet(words, true);
-    dlg->LinkRules[1] = QStringLiteral("tch");
+    dlg->SetLinkRule(1, QStringLiteral("tch"));
     dlg->TchBtn->click();
     EXPECT_EQ(received().toStdString(), "FD");
     EXPECT_EQ(word(1, 1), 16400);
@@ -422,10 +422,10 @@ TEST_F(PoseActions, LinkMoveWithoutSyncChangesTheItemOnly)
     words[2] = 0x8000;
     words[3] = 16400;
     const int i = openWithLinkSet(words, false);
-    dlg->LinkRules[1] = QStringLiteral("MOV(100)");
-    dlg->LinkRules[2] = QStringLiteral("FREE");
-    dlg->LinkRules[3] = QStringLiteral("ttl(h)");
-    dlg->LinkRules[4] = QStringLiteral("tch");
+    dlg->SetLinkRule(1, QStringLiteral("MOV(100)"));
+    dlg->SetLinkRule(2, QStringLiteral("FREE"));
+    dlg->SetLinkRule(3, QStringLiteral("ttl(h)"));
+    dlg->SetLinkRule(4, QStringLiteral("tch"));
     dlg->LinkAddBtn->click();
     TChannelWords moved = words;
     moved[0] = 16500;
@@ -447,7 +447,7 @@ TEST_F(PoseActions, LinkMoveWithSyncSendsTheMovedPoseAtSpeedOne)
     TChannelWords words{};
     words[0] = 16400;
     const int i = openWithLinkSet(words, true);
-    dlg->LinkRules[1] = QStringLiteral("MOV(-10)");
+    dlg->SetLinkRule(1, QStringLiteral("MOV(-10)"));
     // While the line waits for the board the pressed button is disabled.
     std::optional<bool> enabledMeanwhile;
     board.whenBoardLogs([](const boardsim::LogEntry& e) { return e.kind == boardsim::LogKind::Request && e.opcode == 0xFD; },
@@ -472,7 +472,7 @@ TEST_F(PoseActions, LinkMoveThatCannotGoLeavesEverything)
     words[0] = 16400;
     words[1] = 16400;
     const int i = openWithLinkSet(words, true);
-    dlg->LinkRules[1] = QStringLiteral("MOV(100)");
+    dlg->SetLinkRule(1, QStringLiteral("MOV(100)"));
 
     // A board that does not answer: nothing changes, the button comes back.
     board.sim().addFault(Fault::silent(boardsim::kForever));
@@ -485,14 +485,14 @@ TEST_F(PoseActions, LinkMoveThatCannotGoLeavesEverything)
     board.sim().clearLog();
 
     // A rule whose number cannot be read (a set edited by hand).
-    dlg->LinkRules[2] = QStringLiteral("MOV(1O)");
+    dlg->SetLinkRule(2, QStringLiteral("MOV(1O)"));
     dlg->LinkAddBtn->click();
     EXPECT_EQ(item(i).Prm, words);
     EXPECT_TRUE(dlg->LinkAddBtn->isEnabled());
     EXPECT_EQ(received().toStdString(), "");
 
     // No entry of the link list selected.
-    dlg->LinkRules[2].clear();
+    dlg->SetLinkRule(2, QString());
     dlg->LinkList->setCurrentIndex(-1);
     dlg->LinkAddBtn->click();
     EXPECT_EQ(item(i).Prm, words);

@@ -84,6 +84,59 @@ TEST_F(Window, StoredLayoutIsTheEditorsAtCreation)
     EXPECT_EQ(key("CH6"), "0,1,2,3,1,-1,Six");
 }
 
+// The channel look that the other dialogs read is what the editor shows,
+// from the settings file on and after a rename, the colour menu and a rate;
+// the other panels' colours stay out of it.
+TEST_F(Window, ChannelLookIsWhatTheEditorShows)
+{
+    dlg.reset();
+    home.writeFile("config/velmora3/VLM3.ini",
+                   "[VLM3]\r\nCH5=1,300,100,65535,4,0.5,\"Hand R\"\r\nCH6=0,1,2,3,1,-1,Six\r\n");
+    makeEditor();
+    auto colour = [this](int target, const char* entry) {
+        for (QAction* a : dlg->ColorEntries)
+            if (a->objectName() == entry) {
+                dlg->PrmMenuPopup(target);
+                dlg->PrmMenuChosen(a);
+            }
+    };
+    dlg->SetChannelName(7, QStringLiteral("a\tb"));
+    colour(8, "N14");   // red
+    colour(25, "N11");  // the speed panel black
+    colour(0, "N22");   // the window
+    ASSERT_TRUE(dlg->SetRate(9, 0.25f));
+
+    const TChannelLook& look = dlg->Look();
+    for (int n = 1; n <= 24; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(look.Name(n), dlg->Label(n)->text());
+        EXPECT_EQ(look.Color(n), plat::controlColor(dlg->Panel(n)));
+        EXPECT_EQ(look.FontColor(n), plat::fontColor(dlg->Label(n)));
+    }
+    EXPECT_EQ(look.Font(), dlg->Label(1)->font());
+    struct Expected {
+        int channel;
+        const char* name;
+        int32_t color, font;
+        float rate;
+    };
+    const Expected expected[] = {{5, "Hand R", 65535, plat::clBlack, 0.5f}, {6, "Six", 3, plat::clWhite, -1.0f},
+                                 {7, "a b", plat::clBtnFace, plat::ContrastTextColor(plat::clBtnFace), 1.0f},
+                                 {8, "CH8", 255, plat::clWhite, 1.0f}, {9, "CH9", plat::clBtnFace,
+                                 plat::ContrastTextColor(plat::clBtnFace), 0.25f}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.channel);
+        EXPECT_EQ(look.Name(e.channel), QString::fromUtf8(e.name));
+        EXPECT_EQ(look.Color(e.channel), e.color);
+        EXPECT_EQ(look.FontColor(e.channel), e.font);
+        EXPECT_EQ(look.Rate(e.channel), e.rate);
+    }
+    for (int outside : {0, 25, 27}) {
+        EXPECT_EQ(look.Name(outside), QString());
+        EXPECT_EQ(look.Color(outside), plat::clBtnFace);
+    }
+}
+
 TEST_F(Window, UnwritableSettingsFileKeepsTheBuiltInLayoutAndWritesNothing)
 {
     dlg.reset();

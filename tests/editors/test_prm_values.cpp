@@ -44,10 +44,10 @@ TEST_F(Values, OpeningClearsTheLinkChoiceButKeepsTheRules)
 {
     dlg->LinkList->addItems({"walk", "組み合わせの設定"});
     dlg->LinkList->setCurrentIndex(0);
-    dlg->LinkRules[3] = QStringLiteral("TCH");
+    dlg->SetLinkRule(3, QStringLiteral("TCH"));
     openPose();
     EXPECT_EQ(dlg->LinkList->currentIndex(), -1);
-    EXPECT_EQ(dlg->LinkRules[3], "TCH");
+    EXPECT_EQ(dlg->LinkRule(3), "TCH");
     EXPECT_EQ(dlg->windowTitle(), "POS1");
     EXPECT_TRUE(dlg->isVisible());
 }

@@ -7,6 +7,7 @@
 #include "boardsim/BoardSim.h"
 #include "editors/HomeDlg.h"
 #include "editors/PrmDlg.h"
+#include "main/BoardFlows.h"
 #include "main/MainWindow.h"
 #include "platform/Adapters.h"
 #include "protocol/BoardRecords.h"
@@ -43,16 +44,14 @@ protected:
         trim = std::make_unique<THomeDlg>();
         HomeDlg = trim.get();
         pose = std::make_unique<TPrmDlg>();
-        PrmDlg = pose.get();
-        trim->Connect(*main);
-        pose->Connect(*main);
+        trim->Connect(main->Flows->Hooks, *pose);
+        pose->Connect(main->FormHooks.PoseEditor, main->NewEditorContext(), main->Flows->Hooks);
         ASSERT_TRUE(main->CommX1->IsOpen());
         sim.clearLog();
     }
     void TearDown() override
     {
         pose.reset();
-        PrmDlg = nullptr;
         trim.reset();
         HomeDlg = nullptr;
         main.reset();

@@ -11,6 +11,7 @@
 #include "editors/PrmDlg.h"
 #include "editors/SetDlg.h"
 #include "main/BoardFlows.h"
+#include "platform/Colors.h"
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
 #include "protocol/SystemWord.h"
@@ -21,6 +22,8 @@
 #include "settings/ZVMPrm.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QTreeWidgetItem>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
@@ -82,13 +85,14 @@ TEST_F(Forms, EveryHookIsSetOnceTheFormsExist)
     const std::pair<const char*, bool> hooks[] = {
         HOOK(e.PoseEditor.Show), HOOK(e.PoseEditor.Hide), HOOK(e.SettingEditor.Show), HOOK(e.SettingEditor.Hide),
         HOOK(e.BranchEditor.Show), HOOK(e.BranchEditor.Hide), HOOK(e.MixingEditor.Show),
-        HOOK(e.MixingEditor.Hide), HOOK(e.ConversionDialog),
+        HOOK(e.MixingEditor.Hide), HOOK(e.ConversionDialog), HOOK(e.AtExit),
         HOOK(f.GetMotionList), HOOK(f.GetScenarioList), HOOK(f.TableWindow), HOOK(f.HomeSetTrimRanges),
         HOOK(f.HomeSetTrimData), HOOK(f.HomeGetTrimData), HOOK(f.HomeShowModal), HOOK(f.OptLoadFromBoard),
         HOOK(f.OptShowModal), HOOK(f.AdLoadFromBoard), HOOK(f.AdShowModal), HOOK(f.AdStoreToBoard),
         HOOK(f.ZvmReadChannelMasks), HOOK(f.ZvmFillList), HOOK(f.ZvmShowModal), HOOK(f.PropoLoadFromBoard),
         HOOK(f.PropoShowValues), HOOK(f.PropoShowModal), HOOK(f.PropoStoreToBoard), HOOK(f.PrmHomeAction),
-        HOOK(f.PrmTrimAction), HOOK(PrmDlg->ChannelTable), HOOK(f.BusyChanged), HOOK(f.HoldWindowMessages),
+        HOOK(f.PrmTrimAction), HOOK(PrmDlg->ChannelTable), HOOK(PrmDlg->LinkListClosed),
+        HOOK(f.BusyChanged), HOOK(f.HoldWindowMessages),
         HOOK(c.setCaption), HOOK(c.busyChanged), HOOK(c.showStatus), HOOK(c.setStatusPanel1),
         HOOK(c.commPortIndex), HOOK(c.commPortCount), HOOK(c.clearRecvBuffer), HOOK(c.setTableRow),
         HOOK(c.propoValues), HOOK(c.dataCntText), HOOK(c.adSupplyText), HOOK(c.adInputValue),
@@ -369,6 +373,101 @@ TEST_F(Forms, PatternFileIsWrittenWhenTheClosingIsAccepted)
     file.close();
     start();
     EXPECT_EQ(PrmDlg->LinkList->itemText(0), "walk");
+}
+
+// Every dialog that lists channels copies the pose editor's channel names
+// and colours each time it opens: a channel renamed and recoloured in the
+// pose editor shows so in each of them, and again after the next change.
+TEST_F(Forms, DialogsThatListChannelsShowThePoseEditorsLatestNamesAndColours)
+{
+    struct Shown {
+        QString text;
+        QColor fill;
+        QColor ink;
+    };
+    auto ofWidget = [](const QWidget* widget, const QString& text) {
+        return Shown{text, plat::colorFromTColor(plat::controlColor(widget)),
+                     plat::colorFromTColor(plat::fontColor(widget))};
+    };
+    addItem(100, 100, itMixing);
+    struct Row {
+        const char* dialog;
+        std::function<Shown(int channel)> open;
+    };
+    const Row rows[] = {
+        {"MixDlg",
+         [&](int n) {
+             w->FormHooks.MixingEditor.Show(0);
+             const Shown shown = ofWidget(MixDlg->MixLabel(n), MixDlg->MixLabel(n)->text());
+             MixDlg->hide();
+             return shown;
+         }},
+        {"PortDlg",
+         [&](int n) {
+             Shown shown;
+             DialogScript script;
+             script.expectModal([&](QDialog*) {
+                 shown = ofWidget(PortDlg->PortName(n), PortDlg->PortName(n)->text());
+                 EXPECT_EQ(PortDlg->PortName(n)->font(), PrmDlg->Label(n)->font());
+                 return int(QDialog::Rejected);
+             });
+             PrmDlg->RateBtnClick();
+             EXPECT_TRUE(script.done());
+             return shown;
+         }},
+        {"HomeDlg",
+         [&](int n) {
+             HomeDlg->SetTrimData(QByteArray(48, char(0x40)));
+             const QLabel* label = HomeDlg->Label(n);
+             return Shown{label->text(), plat::colorFromTColor(plat::controlColor(HomeDlg->Panel(n))),
+                          plat::colorFromTColor(plat::fontColor(label))};
+         }},
+        {"AdDlg",
+         [&](int n) {
+             AdDlg->LoadFromBoard();  // no board: the names come first
+             return ofWidget(AdDlg->PortName(n), AdDlg->PortName(n)->text());
+         }},
+        {"ZVMDlg",
+         [&](int n) {
+             ZVMDlg->FillList();
+             const QTreeWidgetItem* row = ZVMDlg->ZVMList->topLevelItem(n - 1);
+             return Shown{row->text(TZVMDlg::colName), row->background(TZVMDlg::colName).color(),
+                          row->foreground(TZVMDlg::colName).color()};
+         }},
+        {"OptDlg",
+         [&](int n) {
+             OptDlg->ShowZvmMask(QByteArray(3, 0));
+             return ofWidget(OptDlg->ZVM_C[size_t(n)], OptDlg->ZVM_C[size_t(n)]->text());
+         }},
+    };
+    // Through the editor's colour menu on the channel's panel.
+    auto colour = [](int n, int32_t value) {
+        PrmDlg->PrmMenuPopup(n);
+        for (QAction* entry : PrmDlg->ColorEntries)
+            if (entry->property("Tag").toInt() >= 0 && entry->property("Color").toInt() == value)
+                PrmDlg->N24Click(entry);
+        ASSERT_EQ(PrmDlg->ChannelColor(n), value);
+    };
+    const struct Change {
+        int channel;
+        const char* name;
+        int32_t color;
+        QColor fill, ink;
+    } changes[] = {{7, "右腕", 255, QColor(255, 0, 0), Qt::white}, {7, "左脚", 65535, QColor(255, 255, 0), Qt::black},
+                   {24, "首", 16711680, QColor(0, 0, 255), Qt::white}};
+    for (const Change& c : changes) {
+        PrmDlg->SetChannelName(c.channel, QString::fromUtf8(c.name));
+        colour(c.channel, c.color);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.dialog) + " " + c.name);
+            const Shown shown = r.open(c.channel);
+            EXPECT_EQ(shown.text, QString::fromUtf8(c.name));
+            EXPECT_EQ(shown.fill, c.fill);
+            EXPECT_EQ(shown.ink, c.ink);
+            // Its neighbour keeps the first run's look.
+            EXPECT_EQ(r.open(c.channel - 1).text, QStringLiteral("CH%1").arg(c.channel - 1));
+        }
+    }
 }
 
 TEST_F(Forms, BoardDialogsOfTheToolBarAreTheProgramsForms)

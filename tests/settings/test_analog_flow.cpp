@@ -9,7 +9,9 @@
 #include "boardsim/BoardSim.h"
 #include "chart/TableDlg.h"
 #include "editors/PrmDlg.h"
+#include "main/BoardFlows.h"
 #include "main/MainWindow.h"
+#include "protocol/Cmd.h"
 #include "main/WindowMessages.h"
 #include "serial/CommX.h"
 #include "settings/AdDlg.h"
@@ -45,11 +47,10 @@ protected:
         table = std::make_unique<TTableDlg>();
         main->Connect(*table);
         pose = std::make_unique<TPrmDlg>();
-        PrmDlg = pose.get();
         analog = std::make_unique<TAdDlg>();
         AdDlg = analog.get();
-        pose->Connect(*main);
-        analog->Connect(*main);
+        pose->Connect(main->FormHooks.PoseEditor, main->NewEditorContext(), main->Flows->Hooks);
+        analog->Connect(main->Flows->Hooks, cmd::hooks(), main->Forms, &pose->Look());
         ASSERT_TRUE(main->CommX1->IsOpen());
         sim->clearLog();
     }
@@ -58,7 +59,6 @@ protected:
         analog.reset();
         AdDlg = nullptr;
         pose.reset();
-        PrmDlg = nullptr;
         table.reset();
         main.reset();
         SensorTriggers() = {};

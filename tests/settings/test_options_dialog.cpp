@@ -415,7 +415,7 @@ protected:
         main = std::make_unique<TVelmora3>(QStringList{});
         dlg = std::make_unique<TOptDlg>();
         table = std::make_unique<TTableDlg>();
-        dlg->Connect(*main);
+        dlg->Connect(main->Flows->Hooks, main->Forms, nullptr);
         main->Connect(*table);
         ASSERT_TRUE(main->CommX1->IsOpen());
     }

@@ -31,7 +31,7 @@ protected:
     {
         ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
         doc.Hooks.showStatus = [this](const QString& s) { statuses << s; };
-        dlg.Connect(flows.Hooks);
+        dlg.Connect(flows.Hooks, cmd::hooks());
         sim().setRecord(Record::PropoReference, {10, 20, 200, 127}, Copy::Stored);
         sim().setRecord(Record::PropoReference, {1, 2, 3, 4}, Copy::Working);
         boardsim::Inputs in;

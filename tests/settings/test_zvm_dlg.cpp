@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
         names = std::make_unique<TPrmDlg>();
         names->SetChannelName(1, QStringLiteral("右肩"));
-        PrmDlg = names.get();
+        dlg.SetChannelLook(&names->Look());
         ZVMPrm = &editor;
 
         board.sim().setRecord(Record::ZvmChannelMask, {0x0B, 0x00, 0x80});
@@ -80,7 +80,6 @@ protected:
     void TearDown() override
     {
         ZVMPrm = nullptr;
-        PrmDlg = nullptr;
     }
 
     void setMode(bool on) { board.sim().setSystemWord(Copy::Working, on ? boardsim::kSwZvmMode : 0); }
@@ -188,11 +187,11 @@ TEST_F(ZvmList, OpeningReadsBothMasksAndNoServo)
     EXPECT_EQ(requests(), (std::vector<Request>{{0xDC}, {0xE9}}));
     ASSERT_EQ(dlg.ZVMList->topLevelItemCount(), 24);
     EXPECT_EQ(row(1), bare(1, kName1, QStringLiteral("SIO")));
-    EXPECT_EQ(row(2), bare(2, PrmDlg->ChannelName(2), QStringLiteral("PWM")));
-    EXPECT_EQ(row(3), bare(3, PrmDlg->ChannelName(3), QString()));  // serial bit alone
-    EXPECT_EQ(row(4), bare(4, PrmDlg->ChannelName(4), QStringLiteral("SIO")));
-    EXPECT_EQ(row(23), bare(23, PrmDlg->ChannelName(23), QString()));
-    EXPECT_EQ(row(24), bare(24, PrmDlg->ChannelName(24), QStringLiteral("PWM")));
+    EXPECT_EQ(row(2), bare(2, names->ChannelName(2), QStringLiteral("PWM")));
+    EXPECT_EQ(row(3), bare(3, names->ChannelName(3), QString()));  // serial bit alone
+    EXPECT_EQ(row(4), bare(4, names->ChannelName(4), QStringLiteral("SIO")));
+    EXPECT_EQ(row(23), bare(23, names->ChannelName(23), QString()));
+    EXPECT_EQ(row(24), bare(24, names->ChannelName(24), QStringLiteral("PWM")));
 }
 
 TEST_F(ZvmList, ReadAllWithoutTheModeWarnsAndReadsOnlyTheWord)
@@ -232,7 +231,7 @@ TEST_F(ZvmList, ReadAllReadsEachServoWithItsCommandWhileTheDialogIsDisabled)
     EXPECT_EQ(row(2).mid(2), (QStringList{"PWM", "3", "2", "4", "3", "5", "1", "7", "4", "1", "OFF", "6", "2", "30",
                                           "30", "", ""}));
     EXPECT_EQ(row(24).mid(9, 4), (QStringList{"9", "4", "1", "ON"}));
-    EXPECT_EQ(row(3), bare(3, PrmDlg->ChannelName(3), QString()));
+    EXPECT_EQ(row(3), bare(3, names->ChannelName(3), QString()));
     EXPECT_TRUE(board.sim().errors().empty()) << board.sim().dump();
 }
 
@@ -302,7 +301,7 @@ TEST_P(ZvmListFailedRead, RowKeepsNoNameServoAndTheSettingsComeBack)
     EXPECT_EQ(waited, cmd::ZvmTimeOut);
     EXPECT_EQ(cmd::RetryCount, cmd::DefaultRetryCount);
     EXPECT_EQ(board.port().TimeOutReceive(), timeOut);
-    EXPECT_EQ(row(c.channel), bare(c.channel, PrmDlg->ChannelName(c.channel), row(c.channel)[TZVMDlg::colServo]));
+    EXPECT_EQ(row(c.channel), bare(c.channel, names->ChannelName(c.channel), row(c.channel)[TZVMDlg::colServo]));
     EXPECT_FALSE(row(c.channel)[TZVMDlg::colServo].isEmpty());
     // The servos of the other kind were still read and shown.
     const int other = c.opcode == ReadSio ? 2 : 1;
