@@ -66,7 +66,9 @@ public:
             std::uint8_t buf[256];
             const ssize_t r = ::read(fd_, buf, std::min(sizeof buf, n - out.size()));
             if (r > 0) out.insert(out.end(), buf, buf + r);
-            else if (r < 0 && errno == EIO) {
+            else if (r == 0 || errno == EIO) {
+                // Readable but nothing to read, or EIO: the other end hung
+                // up, and nothing more comes.
                 hungUp_ = true;
                 break;
             }

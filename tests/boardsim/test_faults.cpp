@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 using namespace boardsim;
 using namespace boardsim::test;
@@ -175,6 +176,10 @@ TEST_F(Faults, HangUpClosesTheLine)
     ASSERT_TRUE(reply.has_value());
     EXPECT_TRUE(reply->empty());
     EXPECT_TRUE(port->hungUp());
+    // The simulator's thread ends just after it closed the line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+    while (sim.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(sim.running());
 }
 
