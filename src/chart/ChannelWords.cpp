@@ -1,5 +1,7 @@
 #include "chart/ChannelWords.h"
 
+#include "protocol/Cmd.h"
+
 #include <algorithm>
 
 namespace {
@@ -100,13 +102,13 @@ TItemType ClassItemType(TWordClass c)
 
 TChannelWord LineWord(const TMotionLine& line, int i)
 {
-    return static_cast<TChannelWord>(line[1 + 2 * i] << 8 | line[2 + 2 * i]);
+    return cmd::WordOf(line[1 + 2 * i], line[2 + 2 * i]);
 }
 
 void SetLineWord(TMotionLine& line, int i, TChannelWord word)
 {
-    line[1 + 2 * i] = static_cast<uint8_t>(word >> 8);
-    line[2 + 2 * i] = static_cast<uint8_t>(word & 0xFF);
+    line[1 + 2 * i] = cmd::HighByte(word);
+    line[2 + 2 * i] = cmd::LowByte(word);
 }
 
 TChannelWords LineWords(const TMotionLine& line)

@@ -6,6 +6,7 @@
 // types from the 24 words. All of them are pure.
 
 #include "chart/ChartDocument.h"
+#include "protocol/MotionCommands.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,7 @@ constexpr TChannelWord cwPosCenter = 0x4000;
 constexpr TChannelWord cwPosMax = 0x7FFF;
 constexpr TChannelWord cwLow = 0x8000;
 constexpr TChannelWord cwHigh = 0x8001;
-constexpr TChannelWord cwFree = 0x8002;
+using cmd::cwFree;  // 0x8002
 constexpr TChannelWord cwSet1 = 0x8003;
 constexpr TChannelWord cwSet2 = 0x8004;
 constexpr TChannelWord cwSet3 = 0x8005;
@@ -92,8 +93,7 @@ TWordSplit SplitWord(int64_t word);
 TItemType ClassItemType(TWordClass wordClass);
 
 // Board motion line: byte 0 the speed byte, then the 24 words high byte first.
-constexpr int MotionLineSize = 49;
-using TMotionLine = std::array<uint8_t, MotionLineSize>;
+using TMotionLine = std::array<uint8_t, cmd::MotionLineLen>;
 
 // Word i (channel i + 1) of a line, and the 24 words of a line.
 TChannelWord LineWord(const TMotionLine& line, int i);

@@ -24,7 +24,7 @@
 class QWidget;
 
 using TChannelWord = uint16_t;
-constexpr int ChannelCount = cmd::ChannelCount;
+using cmd::ChannelCount;
 using TChannelWords = std::array<TChannelWord, ChannelCount>;
 
 // Item types. The byte can hold any value: values without a name behave as

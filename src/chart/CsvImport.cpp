@@ -1,5 +1,6 @@
 #include "chart/CsvImport.h"
 
+#include "chart/ChannelWords.h"
 #include "chart/ChartFile.h"
 #include "chart/MessageDialog.h"
 #include "platform/Cp932.h"
@@ -37,14 +38,14 @@ bool IsCsvPositionTable(const QStringList& lines)
 TChannelWord CsvChannelWord(const QString& field)
 {
     const int32_t v = plat::strToIntDef(field, 225);
-    if (v >= -180 && v <= 180) return TChannelWord(0x4000 + v);
+    if (v >= -180 && v <= 180) return TChannelWord(cwPosCenter + v);
     switch (v) {
-    case 221: return 0x8002;  // free
-    case 222: return 0x8003;  // preset 1
-    case 223: return 0x8004;  // preset 2
-    case 224: return 0x8005;  // preset 3
-    case 225: return 0x8000;  // low
-    case 226: return 0x8001;  // high
+    case 221: return cwFree;
+    case 222: return cwSet1;
+    case 223: return cwSet2;
+    case 224: return cwSet3;
+    case 225: return cwLow;
+    case 226: return cwHigh;
     default: return 0;
     }
 }

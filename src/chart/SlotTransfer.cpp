@@ -71,7 +71,7 @@ bool TSlotTransfer::WriteMotion(int s)
     Doc.Hooks.ShowStatus(QStringLiteral("ＰＣＴを書き込ました"));
 
     for (int i = 0; i < L; ++i) {
-        const QByteArray data(reinterpret_cast<const char*>(lines[i].data()), MotionLineSize);
+        const QByteArray data(reinterpret_cast<const char*>(lines[i].data()), cmd::MotionLineLen);
         if (!cmd::WriteMotionLine(true, true, uint8_t(s), uint8_t(i), data)) return false;
         Doc.Hooks.ShowStatus(QStringLiteral("%1個目書込みました").arg(i + 1));
     }
@@ -100,7 +100,7 @@ bool TSlotTransfer::ReadMotion(int s)
             Comp.Hooks.qvdClear();
             return false;
         }
-        for (int b = 0; b < MotionLineSize; ++b) lines[i][b] = uint8_t(reply[b]);
+        for (int b = 0; b < cmd::MotionLineLen; ++b) lines[i][b] = uint8_t(reply[b]);
         rows << TCompiler::QvdRow(i, lines[i], true);
         Doc.Hooks.ShowStatus(QStringLiteral("%1個目読み込みました").arg(i + 1));
     }

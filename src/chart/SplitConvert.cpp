@@ -86,17 +86,17 @@ void convertItem(TChartItem& item, const QStringList& texts)
                 W[j] = w[n];
             }
         } else if (keyword == QLatin1String("REVERSE")) {
-            if (isPosition(wj)) W[j] = static_cast<TChannelWord>(0x8000 - wj);
+            if (isPosition(wj)) W[j] = static_cast<TChannelWord>(2 * cwPosCenter - wj);
             else if (isMixing(wj)) W[j] = ToggleReverseBit(wj);
         } else if (keyword == QLatin1String("ADD")) {
             if (isPosition(wj)) W[j] = limitPosition(int64_t(wj) + plat::strToIntDef(arg, 0));
         } else if (keyword == QLatin1String("MUL")) {
             if (isPosition(wj)) {
-                const double v = (int(wj) - 0x4000) * singleOr(arg, 0.0);
-                W[j] = limitPosition(0x4000 + roundWithin(v, -0x4000, 0x4000));
+                const double v = (int(wj) - cwPosCenter) * singleOr(arg, 0.0);
+                W[j] = limitPosition(cwPosCenter + roundWithin(v, -cwPosCenter, cwPosCenter));
             }
         } else if (keyword == QLatin1String("PRM")) {
-            if (wj <= cwPosMax) W[j] = limitPosition(0x4000 + int64_t(plat::strToIntDef(arg, 0)));
+            if (wj <= cwPosMax) W[j] = limitPosition(cwPosCenter + int64_t(plat::strToIntDef(arg, 0)));
         } else if (keyword == QLatin1String("SPD")) {
             if (isPosition(wj)) applySpeed(arg, stored, s);
         }

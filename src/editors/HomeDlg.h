@@ -48,9 +48,9 @@ class ScrollBar;
 namespace trim {
 
 // The position of a channel without trim; the edits show position - ZeroTrim.
-inline constexpr int ZeroTrim = 16384;
-inline constexpr pose::TServoRange SerialTrimRange{12384, 20384}; // 16384 +/- 4000
-inline constexpr pose::TServoRange PwmTrimRange{16039, 16729};    // 16384 +/- 345
+inline constexpr int ZeroTrim = cwPosCenter;
+inline constexpr pose::TServoRange SerialTrimRange{ZeroTrim - 4000, ZeroTrim + 4000}; // 12384..20384
+inline constexpr pose::TServoRange PwmTrimRange{ZeroTrim - 345, ZeroTrim + 345};      // 16039..16729
 // Panel26 of the dialog holds the load and save buttons.
 inline constexpr int ButtonPanel = 26;
 

@@ -141,5 +141,5 @@ void TMixDlg::SendMix()
     TMotionLine line{};
     line[0] = item->Speed;
     for (int i = 0; i < ChannelCount; ++i) SetLineWord(line, i, item->Prm[size_t(i)]);
-    cmd::WriteMotionLine(true, false, 0, 0, QByteArray(reinterpret_cast<const char*>(line.data()), MotionLineSize));
+    cmd::WriteMotionLine(true, false, 0, 0, QByteArray(reinterpret_cast<const char*>(line.data()), cmd::MotionLineLen));
 }

@@ -134,7 +134,7 @@ public:
     // The store in memory.
     const TNamedSets& Pattern() const { return pattern_; }
 
-    // ---- Controls with the design's names ----------------------------------
+    // ---- Controls, named as their objects ----------------------------------
 
     QComboBox* Cmb(int Channel) const;
     QLabel* PortName(int Channel) const;

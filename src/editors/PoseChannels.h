@@ -32,8 +32,8 @@ struct TServoRange {
     int Min;
     int Max;
 };
-constexpr TServoRange SerialServoRange{8384, 24384}; // 16384 +/- 8000
-constexpr TServoRange PwmServoRange{15694, 17074};   // 16384 +/- 690
+constexpr TServoRange SerialServoRange{cwPosCenter - 8000, cwPosCenter + 8000}; // 8384..24384
+constexpr TServoRange PwmServoRange{cwPosCenter - 690, cwPosCenter + 690};     // 15694..17074
 // The parameter bar: a serial-servo parameter number.
 constexpr TServoRange ParameterRange{1, 127};
 // The speed bar and the item's Speed of a pose.

@@ -311,7 +311,7 @@ public:
     // gave back. The channel table dialog fills it.
     plat::Hook<pose::TChannelTableFields(pose::TChannelTableMode mode)> ChannelTable;
 
-    // ---- Controls with the design's names ----------------------------------
+    // ---- Controls, named as their objects ----------------------------------
 
     QLabel* Label25 = nullptr;      // "SPEED"
     QLineEdit* SpeedEdit = nullptr; // "255" at first

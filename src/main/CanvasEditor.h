@@ -44,8 +44,9 @@ TToolMode ToolModeOfTag(int tag);
 enum class TPopupHit { Nothing, Item, Bend, Segment };
 
 struct TCanvasEditorHooks {
-    // The editor's marks (rubber band, wire) changed or the design asks for
-    // a redraw; changes of the chart come through the document.
+    // Draw the canvas again: after each mouse event, key and menu action of
+    // the editor, whose marks (rubber band, wire) may have changed; changes
+    // of the chart come through the document.
     std::function<void()> redraw;
     // Show the tool's button pressed.
     std::function<void(TToolMode)> showTool;

@@ -12,13 +12,14 @@
 // - UpDown is a pair of auto-repeating arrow buttons that step a position
 //   within a range, with an event on each step and on the mouse release.
 // - RadioButton and CheckBox report the mouse release after the button has
-//   taken the click (onMouseUp), with the design's inclusive hit test.
+//   taken the click (onMouseUp), with an inclusive hit test: a release on
+//   the right or bottom edge is on the button.
 // - visible(): a control is Visible while it is not hidden itself, whether
 //   or not its form is shown.
 // - Radio buttons of one QButtonGroup can be left with none checked
 //   (uncheckAll, checkButton).
 // - A double-click on a widget runs the double-click handler, then the press
-//   handler (MouseAdapter), as the design's controls do.
+//   handler (MouseAdapter).
 // - KeyPreview lets a form see each key press before the focused control,
 //   once per key.
 
@@ -41,7 +42,7 @@ class QWidget;
 
 namespace plat {
 
-// A scroll bar with the design's scroll event. onScroll(position, end) is
+// A scroll bar that reports each scroll and its end. onScroll(position, end) is
 // called
 // - for every user action that moves the thumb (arrow or track click and
 //   its auto-repeat, each step of a drag, a key, the wheel, the bar's own
@@ -50,8 +51,8 @@ namespace plat {
 //   mouse button that started it is released (the bar has already stopped
 //   repeating), after the key is released (not on auto-repeat), after each
 //   wheel event and each context-menu action.
-// The handler may change position: the bar then goes there instead (the
-// design's var ScrollPos), so putting back value() makes the event move
+// The handler may change position (it is passed by reference): the bar then
+// goes there instead, so putting back value() makes the event move
 // nothing. When a handler held the thumb back during a drag, the release
 // reports the thumb's last proposed position once more before the end, so
 // the bar ends where the user let go. Nothing the program does calls it:
@@ -106,7 +107,7 @@ private:
     bool open_ = false;
 };
 
-// The design's drop-down count: the list opens below the box with at most
+// A drop-down count: the list opens below the box with at most
 // rows entries and scrolls the rest. Some Qt styles (Fusion among them)
 // otherwise open it over the box as tall as the screen and ignore the count.
 void setDropDownRows(QComboBox* box, int rows);
@@ -148,7 +149,7 @@ private:
     int position_ = 0;
 };
 
-// A mouse release as the design's OnMouseUp sees it: the button let go, the
+// A mouse release as a release handler sees it: the button let go, the
 // point in the control's coordinates and whether it lies on the control,
 // edges included (0 <= x <= width, 0 <= y <= height).
 struct MouseUp {
@@ -180,7 +181,7 @@ protected:
 using RadioButton = MouseUpButton<QRadioButton>;
 using CheckBox = MouseUpButton<QCheckBox>;
 
-// The design's Visible of a control: set unless the control itself is
+// Whether a control counts as visible: yes unless the control itself is
 // hidden; a control on a form that is not shown is still Visible.
 bool visible(const QWidget* control);
 
@@ -191,7 +192,7 @@ void uncheckAll(QButtonGroup* group);
 // nothing.
 void checkButton(QButtonGroup* group, QAbstractButton* button);
 
-// Delivers a widget's mouse events to handlers in the design's order. A
+// Delivers a widget's mouse events to handlers in a fixed order. A
 // double-click calls onDoubleClick, then onPress with the same event (its
 // type MouseButtonDblClick marks the double click). Handlers that are not set
 // are skipped; the widget itself still gets the events.

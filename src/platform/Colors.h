@@ -10,7 +10,7 @@ class QWidget;
 
 namespace plat {
 
-// System colour indexes the design uses.
+// The system colour indexes the program uses, as stored values.
 enum SysColor : int32_t {
     clWindow = int32_t(0x80000005),
     clWindowText = int32_t(0x80000008),
@@ -19,7 +19,7 @@ enum SysColor : int32_t {
     clBtnFace = int32_t(0x8000000F),
 };
 
-// Plain colours of the design, as stored values.
+// Plain colours, as stored values.
 constexpr int32_t clBlack = 0x000000;
 constexpr int32_t clMaroon = 0x000080;
 constexpr int32_t clGreen = 0x008000;

@@ -25,8 +25,8 @@ bool sameName(const QByteArray& a, const QByteArray& b)
     return true;
 }
 
-// Blanks and control characters: bytes 0x00..0x20, which the design's Trim
-// removes, and DEL, which is written as a blank.
+// Blanks and control characters: bytes 0x00..0x20, which trimming removes,
+// and DEL, which is written as a blank.
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }
 
 // Trims blanks and control characters at both ends. CP932 trail bytes are

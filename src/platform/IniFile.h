@@ -1,5 +1,5 @@
 #pragma once
-// The program's INI reader and writer (the memory INI file of the design).
+// The program's INI reader and writer, which holds the whole file in memory.
 //
 // Sections and keys are kept in file order and looked up without regard to
 // ASCII case; keys and values are trimmed. CR, LF and CRLF line ends are read,

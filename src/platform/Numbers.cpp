@@ -158,8 +158,8 @@ QString formatFloat(double value, std::string_view pattern)
 
     std::string number = whole;
     if (!decimals.empty()) number += '.' + decimals;
-    // The sign goes before the text in front of the places, as the design's
-    // library writes it.
+    // The sign goes before the text in front of the places ("-X6.0" for
+    // "X0.0").
     return (value < 0 && !zero ? QStringLiteral("-") : QString()) + prefix
         + QString::fromLatin1(number.data(), qsizetype(number.size())) + suffix;
 }

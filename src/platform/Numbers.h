@@ -25,22 +25,23 @@ std::optional<double> parseFloat(const QString& text);
 // single, 0 at the least.
 std::optional<float> parseSingle(const QString& text);
 
-// The design's FloatToStr: at most 15 significant digits (rounded), trailing
-// zeros dropped, '.' as separator; fixed notation from 0.00001 to below 1e15
-// ("1", "0.5", "0.100000001490116" for the single 0.1), else an exponent
-// written as the design's library writes it ("1E-6", "1.5E20").
+// A number as text: at most 15 significant digits (rounded), trailing zeros
+// dropped, '.' as separator; fixed notation from 0.00001 to below 1e15 ("1",
+// "0.5", "0.100000001490116" for the single 0.1), else an exponent after a
+// capital E, signed only when negative, without leading zeros ("1E-6",
+// "1.5E20").
 QString floatToStr(double value);
 
-// The design's FormatFloat for a pattern of digit places: '0' a digit that is
-// always written, '#' one written only when it counts, one '.' before the
+// A number as text by a pattern of digit places: '0' a digit that is always
+// written, '#' one written only when it counts, one '.' before the
 // decimals; text before and after the places is copied ("00.0V" gives
 // "06.0V" for 6, "0.###" gives "0.125" for 0.125 and "2" for 2). Rounded half
 // away from zero on the exact value; a result that rounds to zero has no
 // minus sign.
 QString formatFloat(double value, std::string_view pattern);
 
-// Rounds halves to even, as the design's Round does. Values beyond the
-// 32-bit range are clamped to it; NaN gives 0.
+// Rounds to the nearest integer, halves to even. Values beyond the 32-bit
+// range are clamped to it; NaN gives 0.
 int32_t roundHalfEven(double value);
 int64_t roundHalfEven64(double value);
 

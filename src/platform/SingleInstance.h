@@ -1,6 +1,6 @@
 #pragma once
 // The single-instance rule: an exclusive lock on the file "VLM3" in the
-// user's runtime folder stands for the design's named mutex. The local socket
+// user's runtime folder marks the running program. The local socket
 // through which other programs send the main window their messages lives
 // beside it.
 

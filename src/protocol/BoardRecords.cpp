@@ -3,6 +3,7 @@
 #include "protocol/BoardRecords.h"
 
 #include "platform/Cp932.h"
+#include "protocol/Cmd.h"
 
 namespace cmd {
 
@@ -73,7 +74,7 @@ std::optional<TSlotHeader> TSlotHeader::Decode(const QByteArray& bytes)
     h.Value = uint32_t(at(bytes, ValueOffset)) | uint32_t(at(bytes, ValueOffset + 1)) << 8
               | uint32_t(at(bytes, ValueOffset + 2)) << 16;
     h.Date = *TSlotDate::Decode(bytes.mid(DateOffset, TSlotDate::Size));
-    h.Control = uint16_t(at(bytes, ControlOffset) << 8 | at(bytes, ControlOffset + 1));
+    h.Control = uint16_t(WordAt(bytes, ControlOffset));
     h.Name = bytes.mid(NameOffset, NameSize);
     while (!h.Name.isEmpty() && h.Name.back() == '\0') h.Name.chop(1);
     return h;
@@ -88,8 +89,7 @@ QByteArray TSlotHeader::Encode() const
     h.append(char((Value >> 8) & 0xFF));
     h.append(char((Value >> 16) & 0xFF));
     h.append(Date.Encode());
-    h.append(char(Control >> 8));
-    h.append(char(Control & 0xFF));
+    AppendWord(h, Control);
     QByteArray name = Name;
     PadName32(name);
     h.append(name);
@@ -116,7 +116,7 @@ std::optional<TChannelValues> TChannelValues::Decode(const QByteArray& bytes, in
     TChannelValues v;
     for (int c = 0; c < ChannelCount; ++c) {
         const qsizetype pos = Offset + 2 * c;
-        v.Values[size_t(c)] = uint16_t(at(bytes, pos) << 8 | at(bytes, pos + 1));
+        v.Values[size_t(c)] = uint16_t(WordAt(bytes, int(pos)));
     }
     return v;
 }
@@ -125,10 +125,7 @@ QByteArray TChannelValues::Encode() const
 {
     QByteArray s;
     s.reserve(Size);
-    for (const uint16_t value : Values) {
-        s.append(char(value >> 8));
-        s.append(char(value & 0xFF));
-    }
+    for (const uint16_t value : Values) AppendWord(s, value);
     return s;
 }
 

@@ -120,6 +120,11 @@ void AppendChecksum(QByteArray& S);
 bool VerifyChecksum(QByteArray& S);
 // The selector byte: 0x01 for WriteFlag, plus 0x02 for StoredFlag.
 uint8_t SelectorByte(bool WriteFlag, bool StoredFlag);
+// A 16-bit value from its high and its low byte, and the high and the low
+// byte of a value (of its low 16 bits).
+constexpr uint16_t WordOf(uint8_t high, uint8_t low) { return uint16_t(high << 8 | low); }
+constexpr uint8_t HighByte(int value) { return uint8_t(value >> 8); }
+constexpr uint8_t LowByte(int value) { return uint8_t(value); }
 // Appends a 16-bit value high byte first (only its low 16 bits).
 void AppendWord(QByteArray& S, int value);
 // Reads the 16-bit value at S[pos], high byte first.
@@ -128,7 +133,8 @@ int WordAt(const QByteArray& S, int pos);
 // selector, 0x00 or a parameter).
 QByteArray Opcode(int opcode);
 QByteArray Opcode(int opcode, uint8_t second);
-inline uint8_t byteAt(const QByteArray& S, int pos) { return uint8_t(S[pos]); }
+// The byte at S[pos]; a position outside S reads as 0, in WordAt too.
+inline uint8_t byteAt(const QByteArray& S, int pos) { return pos >= 0 && pos < S.size() ? uint8_t(S[pos]) : 0; }
 
 // ------------------------------------------------------------ exchange
 

@@ -36,13 +36,13 @@ uint8_t SelectorByte(bool WriteFlag, bool StoredFlag)
 
 void AppendWord(QByteArray& S, int value)
 {
-    S.append(char((value >> 8) & 0xFF));
-    S.append(char(value & 0xFF));
+    S.append(char(HighByte(value)));
+    S.append(char(LowByte(value)));
 }
 
 int WordAt(const QByteArray& S, int pos)
 {
-    return byteAt(S, pos) * 256 + byteAt(S, pos + 1);
+    return WordOf(byteAt(S, pos), byteAt(S, pos + 1));
 }
 
 QByteArray Opcode(int opcode) { return QByteArray(1, char(opcode)); }

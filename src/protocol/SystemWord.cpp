@@ -69,9 +69,9 @@ QByteArray FreeServosLine(const QByteArray& Line)
     for (int ch = 0; ch < ChannelCount && 2 + 2 * ch < freed.size(); ++ch) {
         const int pos = 1 + 2 * ch;
         const int w = WordAt(freed, pos);
-        if ((w >= 1 && w <= 0x7FFF) || (w >= 0x8002 && w <= 0x8106)) {
-            freed[pos] = char(0x80);
-            freed[pos + 1] = char(0x02);
+        if ((w >= 1 && w <= 0x7FFF) || (w >= cwFree && w <= 0x8106)) {
+            freed[pos] = char(HighByte(cwFree));
+            freed[pos + 1] = char(LowByte(cwFree));
         }
     }
     return freed;

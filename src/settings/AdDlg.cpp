@@ -52,17 +52,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return l;
 }
 
-uint16_t wordAt(const QByteArray& bytes, int at)
-{
-    return uint16_t(uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]));
-}
-
-void appendWord(QByteArray& bytes, uint16_t w)
-{
-    bytes.append(char(w >> 8));
-    bytes.append(char(w & 0xFF));
-}
-
 // A list's entry, limited to its entries (an empty list gets none).
 void showEntry(QComboBox* list, int entry)
 {
@@ -86,7 +75,7 @@ void analog::DecodeTriggers(const QByteArray& Record, TSensorTriggerSet& Trigger
 {
     if (Record.size() < cmd::SensorTriggersLen) return;
     for (int t = 0; t < SensorTriggerCount; ++t) {
-        const uint16_t w = wordAt(Record, TriggerSlotBytes + 2 * t);
+        const uint16_t w = uint16_t(cmd::WordAt(Record, TriggerSlotBytes + 2 * t));
         const int magnitude = w & LevelMagnitude;
         Triggers.Levels[size_t(t)] = (w & LevelNegative) ? -magnitude : magnitude;
         Triggers.Motions[size_t(t)] = cmd::MotionChoiceIndex(uint8_t(Record[t]), (w & LevelEnabled) != 0);
@@ -101,7 +90,7 @@ void analog::EncodeTriggers(QByteArray& Record, const TSensorTriggerSet& Trigger
     for (int t = 0; t < SensorTriggerCount; ++t) {
         const std::optional<uint8_t> slot = cmd::MotionChoiceSlot(Triggers.Motions[size_t(t)]);
         if (slot) Record[t] = char(*slot);
-        appendWord(levels, LevelWord(Triggers.Levels[size_t(t)], slot.has_value()));
+        cmd::AppendWord(levels, LevelWord(Triggers.Levels[size_t(t)], slot.has_value()));
     }
     Record.replace(TriggerSlotBytes, levels.size(), levels);
 }
@@ -327,13 +316,13 @@ void TAdDlg::copyChannelNames()
 void TAdDlg::SetReferences(const QByteArray& Reply)
 {
     if (Reply.size() < cmd::AdReferenceLen) return;
-    for (int i = 0; i < InputCount; ++i) Reference[size_t(i)] = wordAt(Reply, 2 * i);
+    for (int i = 0; i < InputCount; ++i) Reference[size_t(i)] = uint16_t(cmd::WordAt(Reply, 2 * i));
 }
 
 QByteArray TAdDlg::GetReferenceBlock() const
 {
     QByteArray block;
-    for (uint16_t r : Reference) appendWord(block, r);
+    for (uint16_t r : Reference) cmd::AppendWord(block, r);
     return block;
 }
 

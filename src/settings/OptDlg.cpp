@@ -341,7 +341,8 @@ void TOptDlg::StoreAlarm()
     QByteArray reply;
     if (!cmd::ReadAlarmSetting(reply)) return;
     const int raw = AlarmRawFromTenths(AlmVoltBtn->position());
-    QByteArray data = bytes({slotByte(AlarmList, reply[0]), char(raw >> 8), char(raw & 0xFF)});
+    QByteArray data = bytes({slotByte(AlarmList, reply[0])});
+    cmd::AppendWord(data, raw);
     // The display then shows what the board holds, not a threshold read
     // before that the up-down could not take.
     if (cmd::WriteAlarmSetting(true, data)) ShowAlarmVoltage(raw);

@@ -39,8 +39,9 @@ const QString kPwm = QStringLiteral("PWM");
 const QString kOn = QStringLiteral("ON");
 const QString kOff = QStringLiteral("OFF");
 
-int byteAt(const QByteArray& b, int i) { return i < b.size() ? uint8_t(b[i]) : 0; }
-int wordAt(const QByteArray& b, int i) { return byteAt(b, i) * 256 + byteAt(b, i + 1); }
+// Bytes past a block's end read as 0.
+using cmd::byteAt;
+using cmd::WordAt;
 QString number(int v) { return QString::number(v); }
 QString onOff(bool on) { return on ? kOn : kOff; }
 
@@ -218,19 +219,19 @@ void TZVMDlg::Connect(BoardFlowHooks& flows, const TChannelLook* look)
 
 bool TZVMDlg::hasZvm(int channel) const
 {
-    return channel >= 1 && channel <= ChannelCount && ZvmChannels[size_t(channel - 1)] == 1;
+    return channel >= 1 && channel <= cmd::ChannelCount && ZvmChannels[size_t(channel - 1)] == 1;
 }
 
 bool TZVMDlg::isSerial(int channel) const
 {
-    return channel >= 1 && channel <= ChannelCount && SerialChannels[size_t(channel - 1)] == 1;
+    return channel >= 1 && channel <= cmd::ChannelCount && SerialChannels[size_t(channel - 1)] == 1;
 }
 
 int TZVMDlg::channelOf(const QTreeWidgetItem* row) const
 {
     if (!row) return 0;
     const int index = ZVMList->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(row));
-    return index >= 0 && index < ChannelCount ? index + 1 : 0;
+    return index >= 0 && index < cmd::ChannelCount ? index + 1 : 0;
 }
 
 int TZVMDlg::selectedChannel() const
@@ -247,7 +248,7 @@ bool TZVMDlg::ReadChannelMasks()
     const auto zvmMask = cmd::TChannelMask::Decode(zvm);
     const auto serialMask = cmd::TChannelMask::Decode(serial);
     if (!zvmMask || !serialMask) return false;
-    for (int c = 0; c < ChannelCount; ++c) {
+    for (int c = 0; c < cmd::ChannelCount; ++c) {
         ZvmChannels[size_t(c)] = zvmMask->Bit(c) ? 1 : 0;
         SerialChannels[size_t(c)] = serialMask->Bit(c) ? 1 : 0;
     }
@@ -275,7 +276,7 @@ void TZVMDlg::showChannel(QTreeWidgetItem* row, int channel)
 void TZVMDlg::FillList()
 {
     ZVMList->clear();
-    for (int n = 1; n <= ChannelCount; ++n) showChannel(new QTreeWidgetItem(ZVMList), n);
+    for (int n = 1; n <= cmd::ChannelCount; ++n) showChannel(new QTreeWidgetItem(ZVMList), n);
 }
 
 // ------------------------------------------------------------ rows
@@ -300,8 +301,8 @@ void TZVMDlg::ShowSerialRow(QTreeWidgetItem* Item, const QByteArray& Block)
     using namespace zvm;
     showBlockRow(Item, Block, true);
     Item->setText(colPowerFree, number(byteAt(Block, PowerFreeByte)));
-    Item->setText(colLimitL, number(wordAt(Block, LimitLByte)));
-    Item->setText(colLimitR, number(wordAt(Block, LimitRByte)));
+    Item->setText(colLimitL, number(WordAt(Block, LimitLByte)));
+    Item->setText(colLimitR, number(WordAt(Block, LimitRByte)));
     Item->setText(colOffSet, number(byteAt(Block, OffSetByte)));
     Item->setText(colSio, onOff(byteAt(Block, FlagsByte) & DontPwmBit));
 }
@@ -313,8 +314,8 @@ void TZVMDlg::ShowPwmRow(QTreeWidgetItem* Item, const QByteArray& Block)
     showBlockRow(Item, Block, false);
     Item->setText(colPowerFree, number(byteAt(Block, PowerFreeByte) / 50));
     // Integer division truncates toward zero, as the list shows the limits.
-    Item->setText(colLimitL, number((wordAt(Block, LimitLByte) - 1700) / 10));
-    Item->setText(colLimitR, number((1300 - wordAt(Block, LimitRByte)) / 10));
+    Item->setText(colLimitL, number((WordAt(Block, LimitLByte) - 1700) / 10));
+    Item->setText(colLimitR, number((1300 - WordAt(Block, LimitRByte)) / 10));
     Item->setText(colOffSet, QString());
     Item->setText(colSio, QString());
 }
@@ -367,7 +368,7 @@ void TZVMDlg::SioReadBtnClick()
     Busy busy(*this);
     ZVMList->clear();
     bool failed = false;
-    for (int n = 1; n <= ChannelCount; ++n) {
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
         auto* row = new QTreeWidgetItem(ZVMList);
         showChannel(row, n);
         if (!hasZvm(n)) continue;

@@ -24,6 +24,8 @@
 //
 // Channel n of the rows (1..24) is n - 1 in the board commands.
 
+#include "protocol/BoardRecords.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QPointer>
@@ -79,7 +81,6 @@ public:
         colPunch, colDeadBand, colDamping, colReverse, colProtection, colPowerFree, colLimitL, colLimitR,
         colOffSet, colSio, ColumnCount
     };
-    static constexpr int ChannelCount = 24;
 
     QToolBar* Panel7 = nullptr;
     QToolButton* SioReadBtn = nullptr;
@@ -87,8 +88,8 @@ public:
 
     // 1 = the channel has the ZVM function / drives a serial servo; index
     // 0 is channel 1. The masks of the last opening.
-    std::array<uint8_t, ChannelCount> ZvmChannels{};
-    std::array<uint8_t, ChannelCount> SerialChannels{};
+    std::array<uint8_t, cmd::ChannelCount> ZvmChannels{};
+    std::array<uint8_t, cmd::ChannelCount> SerialChannels{};
 
     // Reads the ZVM channel mask, then the serial-servo mask, into the
     // channel flags; false when either read fails.

@@ -1,5 +1,7 @@
 #include "ZvmParams.h"
 
+#include "protocol/Cmd.h"
+
 namespace zvm {
 
 namespace {
@@ -12,15 +14,9 @@ QStringList tenLevels(const QString& first, const QString& last)
     return items;
 }
 
-uint8_t byteAt(const QByteArray& block, int i)
-{
-    return i < block.size() ? uint8_t(block[i]) : 0;
-}
-
-int wordAt(const QByteArray& block, int i)
-{
-    return byteAt(block, i) * 256 + byteAt(block, i + 1);
-}
+// Bytes past the block's end read as 0.
+using cmd::byteAt;
+using cmd::WordAt;
 
 // The block is at least len bytes long afterwards; bytes past its old end
 // are zeros.
@@ -36,8 +32,8 @@ void putByte(QByteArray& block, int i, int value)
 
 void putWord(QByteArray& block, int i, int value)
 {
-    putByte(block, i, (value >> 8) & 0xFF);
-    putByte(block, i + 1, value & 0xFF);
+    putByte(block, i, cmd::HighByte(value));
+    putByte(block, i + 1, cmd::LowByte(value));
 }
 
 // Sets or clears the bits of mask in byte i, keeping the others.
@@ -130,8 +126,8 @@ TSioControls SerialBlockToControls(const QByteArray& block)
     c.Reverse = (flags & ReverseBit) ? 1 : 0;
     c.DontPWM = (flags & DontPwmBit) ? 1 : 0;
     c.Protection = SioProtecRange.Hold(byteAt(block, ProtectionByte));
-    c.LimitL = SioLimitLRange.Hold(wordAt(block, LimitLByte) / 10);
-    c.LimitR = SioLimitRRange.Hold(wordAt(block, LimitRByte) / 10);
+    c.LimitL = SioLimitLRange.Hold(WordAt(block, LimitLByte) / 10);
+    c.LimitR = SioLimitRRange.Hold(WordAt(block, LimitRByte) / 10);
     c.PowerFree = SioPowFreeRange.Hold(byteAt(block, PowerFreeByte));
     c.OffSet = SioOffSetRange.Hold(byteAt(block, OffSetByte));
     return c;
@@ -173,8 +169,8 @@ TPwmControls PwmBlockToControls(const QByteArray& block)
     c.PowerFree = PowFreeItem(byteAt(block, PowerFreeByte));
     // The division truncates toward zero; a value on the far side of its
     // base gives a negative position, which is held at 0.
-    c.LimitL = PwmLimitRange.Hold((wordAt(block, LimitLByte) - PwmLimitLBase) / 10);
-    c.LimitR = PwmLimitRange.Hold((PwmLimitRBase - wordAt(block, LimitRByte)) / 10);
+    c.LimitL = PwmLimitRange.Hold((WordAt(block, LimitLByte) - PwmLimitLBase) / 10);
+    c.LimitR = PwmLimitRange.Hold((PwmLimitRBase - WordAt(block, LimitRByte)) / 10);
     return c;
 }
 

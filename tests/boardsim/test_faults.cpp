@@ -172,7 +172,10 @@ TEST_F(Faults, ForeverAndSeveralFaultsInOrder)
 TEST_F(Faults, HangUpClosesTheLine)
 {
     sim.addFault(Fault::hangUp(0xF1));
-    const auto reply = port->transact(kReadWord, 3, kGenerousMs); // the hang-up ends the wait
+    const auto start = std::chrono::steady_clock::now();
+    const auto reply = port->transact(kReadWord, 3, kGenerousMs, kGenerousMs);
+    // The hang-up ends the wait, long before its deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kGenerousMs / 2));
     ASSERT_TRUE(reply.has_value());
     EXPECT_TRUE(reply->empty());
     EXPECT_TRUE(port->hungUp());
@@ -187,7 +190,10 @@ TEST_F(Faults, HangUpFromTheTest)
 {
     sim.hangUp();
     EXPECT_FALSE(sim.running());
-    port->read(1, kGenerousMs); // the hang-up ends the wait
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(port->read(1, kGenerousMs).empty());
+    // The hang-up ends the wait, long before its deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kGenerousMs / 2));
     EXPECT_TRUE(port->hungUp());
 }
 

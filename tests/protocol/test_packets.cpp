@@ -96,6 +96,33 @@ TEST(Checksum, SelectorByte)
     EXPECT_EQ(SelectorByte(true, true), 0x03);
 }
 
+TEST(Words, HighByteFirstAndZeroOutsideTheString)
+{
+    struct Read {
+        const char* bytes;
+        int pos;
+        int word;
+    } reads[] = {
+        {"1234", 0, 0x1234}, {"00ff80", 1, 0xFF80}, {"ffff", 0, 0xFFFF},
+        {"1234", 1, 0x3400},  // the low byte lies past the end
+        {"1234", 2, 0},      {"", 0, 0},   {"1234", -1, 0x0012},
+    };
+    for (const auto& r : reads) EXPECT_EQ(WordAt(hex(r.bytes), r.pos), r.word) << r.bytes << " at " << r.pos;
+    EXPECT_EQ(byteAt(hex("ab"), 1), 0);
+    EXPECT_EQ(byteAt(hex("ab"), -1), 0);
+
+    struct Write {
+        int value;
+        const char* bytes;
+    } writes[] = {{0x1234, "1234"}, {0, "0000"}, {0xFFFF, "ffff"}, {0x12345, "2345"}, {-2, "fffe"}};
+    for (const auto& w : writes) {
+        QByteArray s = hex("aa");
+        AppendWord(s, w.value);
+        EXPECT_EQ(s.toHex(), QByteArray("aa") + w.bytes) << w.value;
+        EXPECT_EQ(WordOf(HighByte(w.value), LowByte(w.value)), WordAt(s, 1)) << w.value;
+    }
+}
+
 TEST_F(PacketTest, AnalogPacketAfterStrayBytes)
 {
     event(hex("0102fe060c04007f7f000000"));

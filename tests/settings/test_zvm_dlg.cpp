@@ -106,7 +106,7 @@ protected:
     }
     QPoint belowTheRows() const
     {
-        const QRect last = dlg.ZVMList->visualItemRect(dlg.ZVMList->topLevelItem(TZVMDlg::ChannelCount - 1));
+        const QRect last = dlg.ZVMList->visualItemRect(dlg.ZVMList->topLevelItem(cmd::ChannelCount - 1));
         return {last.center().x(), last.bottom() + 20};
     }
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
