@@ -9,15 +9,15 @@
 
 namespace {
 
-using Glyph = std::function<void(QPainter&)>;
+using glyph::TGlyph;
 
-const QColor ink(0x20, 0x20, 0x20);
-const QColor blue(0x20, 0x60, 0xc0);
-const QColor green(0x20, 0x90, 0x30);
+const QColor& ink = glyph::Ink;
+const QColor& blue = glyph::Blue;
+const QColor& green = glyph::Green;
 const QColor red(0xd0, 0x20, 0x20);
-const QColor amber(0xe0, 0xa0, 0x20);
+const QColor& amber = glyph::Amber;
 
-QPen pen(const QColor& c, double w = 1.2) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen pen(const QColor& c, double w = 1.2) { return glyph::Pen(c, w); }
 
 void box(QPainter& p, const QColor& fill, const QString& letter)
 {
@@ -75,9 +75,9 @@ void verticalArrow(QPainter& p, bool down, const QColor& c)
         p.drawPolygon(QPolygonF({QPointF(4.5, 4), QPointF(11.5, 4), QPointF(8, 0.5)}));
 }
 
-const std::map<QString, Glyph>& glyphs()
+const std::map<QString, TGlyph>& glyphs()
 {
-    static const std::map<QString, Glyph> table = {
+    static const std::map<QString, TGlyph> table = {
         {"OpenBtn", [](QPainter& p) {  // an open folder
              p.setPen(pen(ink));
              p.setBrush(amber);
@@ -255,11 +255,14 @@ const std::map<QString, Glyph>& glyphs()
 
 } // namespace
 
-QIcon toolIcon(const QString& buttonName)
+QPen glyph::Pen(const QColor& colour, double width)
 {
-    const auto& table = glyphs();
-    const auto it = table.find(buttonName);
-    if (it == table.end()) return {};
+    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QIcon glyphIcon(const glyph::TGlyph& draw)
+{
+    if (!draw) return {};
     QIcon icon;
     for (int scale : {1, 2}) {
         QPixmap pm(16 * scale, 16 * scale);
@@ -267,9 +270,17 @@ QIcon toolIcon(const QString& buttonName)
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing, true);
-        it->second(p);
+        draw(p);
         p.end();
         icon.addPixmap(pm);
     }
     return icon;
+}
+
+QIcon toolIcon(const QString& buttonName)
+{
+    const auto& table = glyphs();
+    const auto it = table.find(buttonName);
+    if (it == table.end()) return {};
+    return glyphIcon(it->second);
 }
