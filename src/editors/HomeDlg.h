@@ -5,10 +5,10 @@
 // trims are saved to a trim file and loaded back from one; a loaded file
 // also goes straight into the board's working copy.
 //
-// The main window's trim button (main/BoardFlows.h) reads the serial-servo
-// mask and the stored trims (SetTrimRanges, SetTrimData), shows the dialog
-// modally and writes GetTrimData back to the stored copy however the dialog
-// was closed: there is no OK or Cancel. Each filling copies the pose
+// The dialog's tool button (BoardDialog) reads the serial-servo mask and the
+// stored trims (SetTrimRanges, SetTrimData), shows the dialog modally and
+// writes GetTrimData back to the stored copy however the dialog was closed:
+// there is no OK or Cancel. Each filling copies the pose
 // editor's window size, its channel panels' places, visibility and colours,
 // the channel names and label colours, and the place and colour of its
 // command panel, where this dialog keeps its load and save buttons.
@@ -32,6 +32,7 @@
 #include <optional>
 
 class TVelmora3;
+struct TBoardDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -72,8 +73,10 @@ class THomeDlg : public QDialog {
 public:
     explicit THomeDlg(QWidget* parent = nullptr);
 
-    // Fills the board flows' trim hooks and takes the pose editor's font.
+    // Takes the pose editor's font.
     void Connect(TVelmora3& main);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
 
     // Each bar's range by the serial-servo mask (bytes 0..2; a read reply
     // with its check byte may be passed); a bar keeps its position clamped

@@ -8,6 +8,7 @@
 #include "editors/PortDlg.h"
 #include "editors/PrmDlg.h"
 #include "editors/SetDlg.h"
+#include "main/BoardFlows.h"
 #include "main/FormDlg.h"
 #include "main/InfoDlg.h"
 #include "main/ItemProperty.h"
@@ -74,6 +75,13 @@ TProgramForms::TProgramForms(const QStringList& args)
     SetDlg->Connect(m);
     PortDlg->Connect(m);
     MixDlg->Connect(m);
+
+    // The board dialogs: their buttons in the tool bar in this order.
+    m.Flows->Register(HomeDlg->BoardDialog());
+    m.Flows->Register(OptDlg->BoardDialog());
+    m.Flows->Register(AdDlg->BoardDialog());
+    m.Flows->Register(ZVMDlg->BoardDialog());
+    m.Flows->Register(PropoDlg->BoardDialog());
 }
 
 TProgramForms::~TProgramForms()

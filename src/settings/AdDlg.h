@@ -7,7 +7,7 @@
 // streams while the dialog is open.
 //
 // One set of controls under the tabs "入力１".."入力３" always shows the
-// selected input. The main window's analog button (main/BoardFlows.h) runs
+// selected input. The dialog's tool button (BoardDialog) runs
 // LoadFromBoard (the stored copies), switches the analog stream on, shows
 // the dialog modally, switches the stream off and runs StoreToBoard (the
 // stored copies again). While the dialog is open every change goes to the
@@ -32,6 +32,7 @@
 #include <cstdint>
 
 class TVelmora3;
+struct TBoardDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -79,9 +80,11 @@ class TAdDlg : public QDialog {
 public:
     explicit TAdDlg(QWidget* parent = nullptr);
 
-    // Fills the board flows' analog hooks and the protocol's analog packet
-    // hooks; keeps the main window for the slot table's rows.
+    // Fills the protocol's analog packet hooks; keeps the main window for
+    // the slot table's rows.
     void Connect(TVelmora3& main);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
 
     // ---- Fields ------------------------------------------------------------
 

@@ -26,6 +26,7 @@ class QLineEdit;
 class TPrmDlg;
 class TTableDlg;
 class TVelmora3;
+struct TBoardDialog;
 
 // Tenths of a volt of the low-voltage threshold and the board's raw value
 // (units of 0.01539 V), both rounded halves to even; and the display of
@@ -38,9 +39,11 @@ class TOptDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TOptDlg(QWidget* parent = nullptr);
-    // Fills the board flows' options hooks; takes the main window's slot
-    // table (at each load) and the pose editor as its sources.
+    // Takes the main window's slot table (at each load) and the pose editor
+    // as its sources.
     void Connect(TVelmora3& main);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
     // The slot table the slot lists come from (null: the main window's) and
     // the pose editor that gives the channel names and colours and follows
     // the serial-servo mask (either may be missing: the lists then hold the

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class TVelmora3;
 struct BoardFlowHooks;
+struct TBoardDialog;
 
 class TPropoDlg : public QDialog {
     Q_OBJECT
@@ -28,11 +29,12 @@ public:
     static constexpr int BarMax = 127;
 
     explicit TPropoDlg(QWidget* parent = nullptr);
-    // Fills the board flows' transmitter hooks and the display of the
-    // transmitter status packets.
+    // Fills the display of the transmitter status packets.
     void Connect(TVelmora3& main);
-    // The same with the flows' hooks alone.
+    // The same without a main window.
     void Connect(BoardFlowHooks& flows);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
 
     // References := the stored copy; false when the read fails.
     bool LoadFromBoard();

@@ -7,6 +7,7 @@
 #include "boardsim/BoardSim.h"
 #include "editors/HomeDlg.h"
 #include "editors/PrmDlg.h"
+#include "main/BoardFlows.h"
 #include "main/MainWindow.h"
 #include "platform/Adapters.h"
 #include "protocol/BoardRecords.h"
@@ -46,6 +47,7 @@ protected:
         PrmDlg = pose.get();
         trim->Connect(*main);
         pose->Connect(*main);
+        ASSERT_TRUE(main->Flows->Register(trim->BoardDialog()));
         ASSERT_TRUE(main->CommX1->IsOpen());
         sim.clearLog();
     }

@@ -9,6 +9,7 @@
 #include "boardsim/BoardSim.h"
 #include "chart/TableDlg.h"
 #include "editors/PrmDlg.h"
+#include "main/BoardFlows.h"
 #include "main/MainWindow.h"
 #include "main/WindowMessages.h"
 #include "serial/CommX.h"
@@ -50,6 +51,7 @@ protected:
         AdDlg = analog.get();
         pose->Connect(*main);
         analog->Connect(*main);
+        ASSERT_TRUE(main->Flows->Register(analog->BoardDialog()));
         ASSERT_TRUE(main->CommX1->IsOpen());
         sim->clearLog();
     }

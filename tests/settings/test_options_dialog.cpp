@@ -417,6 +417,7 @@ protected:
         table = std::make_unique<TTableDlg>();
         dlg->Connect(*main);
         main->Connect(*table);
+        ASSERT_TRUE(main->Flows->Register(dlg->BoardDialog()));
         ASSERT_TRUE(main->CommX1->IsOpen());
     }
     void TearDown() override
