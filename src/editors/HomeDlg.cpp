@@ -4,7 +4,7 @@
 #include "chart/MessageDialog.h"
 #include "editors/PoseLayout.h"
 #include "editors/PrmDlg.h"
-#include "main/BoardFlows.h"
+#include "main/BoardDialog.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 #include "protocol/MotionCommands.h"
+#include "protocol/SettingsCommands.h"
 #include "protocol/SystemWord.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -172,18 +174,59 @@ void THomeDlg::buildButtonPanel()
     connect(SaveBtn, &QToolButton::clicked, this, plat::guard([this] { SaveBtnClick(); }));
 }
 
-void THomeDlg::Connect(BoardFlowHooks& flows, const TPrmDlg& pose)
+void THomeDlg::Connect(const TPrmDlg& pose)
 {
     setFont(pose.Look().Font());
     CopyLayoutOf(&pose);
-    flows.HomeSetTrimRanges.set(this, [this](const QByteArray& mask) { SetTrimRanges(mask); });
-    flows.HomeSetTrimData.set(this, [this](const QByteArray& trims) { SetTrimData(trims); });
-    flows.HomeGetTrimData.set(this, [this] {
-        QByteArray block;
-        GetTrimData(block);
-        return block;
-    });
-    flows.HomeShowModal.set(this, [this] { plat::execModal(this); });
+}
+
+namespace {
+
+// The tool button's picture: three sliders.
+void drawTrimButton(QPainter& p)
+{
+    using namespace glyph;
+    p.setPen(Pen(Ink));
+    for (double x : {4.0, 8.0, 12.0}) p.drawLine(QPointF(x, 2), QPointF(x, 14));
+    p.setBrush(Amber);
+    p.drawRect(QRectF(2.5, 8, 3, 3));
+    p.drawRect(QRectF(6.5, 4, 3, 3));
+    p.drawRect(QRectF(10.5, 10, 3, 3));
+}
+
+} // namespace
+
+TBoardDialog THomeDlg::BoardDialog()
+{
+    using namespace boardstep;
+    using F = TStepFailure;
+    // The dialog runs with the board awake. It has no OK or Cancel: the
+    // trims go back after every closing, and the write and the wake after
+    // it run whatever the other gives.
+    return {.ButtonName = QStringLiteral("HomeBtn"),
+            .Hint = QStringLiteral("トリム調整"),
+            .Glyph = drawTrimButton,
+            .HoldsMessages = false,
+            .Owner = this,
+            .Steps = {
+                Sleep(F::Stop),
+                Read(QStringLiteral("ReadSerialServoMask"), cmd::ReadSerialServoMask, F::Stop),
+                Take(QStringLiteral("SetTrimRanges"), [this](const QByteArray& mask) { SetTrimRanges(mask); }),
+                Read(QStringLiteral("ReadTrim"), [](QByteArray& reply) { return cmd::ReadTrim(true, reply); }, F::Stop),
+                Take(QStringLiteral("SetTrimData"), [this](const QByteArray& trims) { SetTrimData(trims); }),
+                Wake(F::Stop),
+                ShowModal(this),
+                Sleep(F::Stop),
+                Give(QStringLiteral("GetTrimData"),
+                     [this] {
+                         QByteArray block;
+                         GetTrimData(block);
+                         return block;
+                     }),
+                Write(QStringLiteral("WriteTrim"), [](QByteArray& trims) { return cmd::WriteTrim(true, true, trims); },
+                      F::GoOn),
+                Wake(F::GoOn),
+            }};
 }
 
 // ============================================================ controls

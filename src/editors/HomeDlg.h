@@ -5,14 +5,13 @@
 // trims are saved to a trim file and loaded back from one; a loaded file
 // also goes straight into the board's working copy.
 //
-// The main window's trim button (main/BoardFlows.h) reads the serial-servo
-// mask and the stored trims (SetTrimRanges, SetTrimData), shows the dialog
-// modally and writes GetTrimData back to the stored copy however the dialog
-// was closed: there is no OK or Cancel. Each filling copies the pose
-// editor's window size, its channel panels' places and visibility, the
-// channel colours, names and label colours (from its channel look), and the
-// place and colour of its command panel, where this dialog keeps its load
-// and save buttons.
+// The dialog's tool button (BoardDialog) reads the serial-servo mask and the
+// stored trims (SetTrimRanges, SetTrimData), shows the dialog modally and
+// writes GetTrimData back to the stored copy however the dialog was closed:
+// there is no OK or Cancel. Each filling copies the pose editor's window
+// size, its channel panels' places and visibility, the channel colours,
+// names and label colours (from its channel look), and the place and colour
+// of its command panel, where this dialog keeps its load and save buttons.
 //
 // A trim is a servo position; 16384 is no trim. The edits show the offset
 // from it. The bars' range is the channel's trim range: SerialTrimRange
@@ -33,8 +32,8 @@
 #include <array>
 #include <optional>
 
-struct BoardFlowHooks;
 class TPrmDlg;
+struct TBoardDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -75,12 +74,14 @@ class THomeDlg : public QDialog {
 public:
     explicit THomeDlg(QWidget* parent = nullptr);
 
-    // Fills the board flows' trim hooks, takes the pose editor's font and
-    // copies its layout from now on (CopyLayoutOf).
-    void Connect(BoardFlowHooks& flows, const TPrmDlg& pose);
+    // Takes the pose editor's font and copies its layout from now on
+    // (CopyLayoutOf).
+    void Connect(const TPrmDlg& pose);
     // The pose editor whose window size, panels and channel look each
     // filling copies; null: none, the dialog keeps its own.
     void CopyLayoutOf(const TPrmDlg* pose);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
 
     // Each bar's range by the serial-servo mask (bytes 0..2; a read reply
     // with its check byte may be passed); a bar keeps its position clamped

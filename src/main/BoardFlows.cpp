@@ -4,24 +4,20 @@
 #include "platform/DialogSeam.h"
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
-#include "protocol/SettingsCommands.h"
 #include "protocol/SlotHeaders.h"
 #include "protocol/SystemWord.h"
 
 #include <QWidget>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // SetSleep modes around board work.
 constexpr uint8_t kSleep = 0;
 constexpr uint8_t kWake = 1;
-
-// A read reply without its check byte.
-QByteArray dataOf(QByteArray reply)
-{
-    if (!reply.isEmpty()) reply.chop(1);
-    return reply;
-}
 
 // Marks a flow as running for its lifetime, on every way out.
 class FlowScope {
@@ -87,10 +83,10 @@ private:
 // of later commands.
 class StreamOff {
 public:
-    explicit StreamOff(bool (*off)()) : off_(off) {}
+    explicit StreamOff(std::function<bool()> off) : off_(std::move(off)) {}
     ~StreamOff()
     {
-        if (!pending_) return;
+        if (!pending_ || !off_) return;
         try {
             off_();
         } catch (...) {
@@ -100,17 +96,43 @@ public:
     StreamOff(const StreamOff&) = delete;
     StreamOff& operator=(const StreamOff&) = delete;
 
+    bool pending() const { return pending_; }
     bool call()
     {
         pending_ = false;
+        if (!off_) return false;
         if (off_()) return true;
         off_();
         return false;
     }
 
 private:
-    bool (*off_)();
+    std::function<bool()> off_;
     bool pending_ = true;
+};
+
+// The streams of a flow: switched off the last one first.
+class StreamsOff {
+public:
+    StreamsOff() = default;
+    ~StreamsOff()
+    {
+        while (!list_.empty()) list_.pop_back();
+    }
+    StreamsOff(const StreamsOff&) = delete;
+    StreamsOff& operator=(const StreamsOff&) = delete;
+
+    void add(std::function<bool()> off) { list_.push_back(std::make_unique<StreamOff>(std::move(off))); }
+    // The last stream switched on whose switch-off is still owed, or null.
+    StreamOff* lastPending() const
+    {
+        for (auto it = list_.rbegin(); it != list_.rend(); ++it)
+            if ((*it)->pending()) return it->get();
+        return nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<StreamOff>> list_;
 };
 
 } // namespace
@@ -138,15 +160,6 @@ bool TBoardFlows::board(bool ok)
     return ok;
 }
 
-bool TBoardFlows::boardStep(const plat::Hook<bool()>& hook, const char* name)
-{
-    if (!hook.isSet()) {
-        qCritical("Board flow stopped: the hook %s is not set", name);
-        return board(false);
-    }
-    return board(hook());
-}
-
 bool TBoardFlows::chooseSlot(const QString& caption, const QString& prompt, bool motions,
                              bool scenarios, int preset)
 {
@@ -167,11 +180,6 @@ void TBoardFlows::MotDelBtnClick() { runFlow([this] { eraseFlow(); }); }
 void TBoardFlows::MotRunBtnClick() { runFlow([this] { playFlow(); }); }
 void TBoardFlows::MotStpBtnClick() { runFlow([this] { stopFlow(); }); }
 void TBoardFlows::SpeedButton1Click() { runFlow([this] { pauseFlow(); }); }
-void TBoardFlows::HomeBtnClick() { runFlow([this] { trimFlow(); }); }
-void TBoardFlows::OptionBtnClick() { runFlow([this] { optionsFlow(); }); }
-void TBoardFlows::AdBtnClick() { runFlow([this] { analogFlow(); }); }
-void TBoardFlows::ZVMBtnClick() { runFlow([this] { serialServoFlow(); }); }
-void TBoardFlows::OptionMenu3Click() { runFlow([this] { transmitterFlow(); }); }
 void TBoardFlows::CompileBtnClick() { runFlow([this] { compileFlow(); }); }
 
 void TBoardFlows::HomePosBtnClick(QObject* sender)
@@ -304,72 +312,69 @@ void TBoardFlows::compileFlow()
 
 // ---- dialog flows ----------------------------------------------------------------
 
-void TBoardFlows::trimFlow()
+bool TBoardFlows::Register(TBoardDialog dialog)
 {
-    if (!board(cmd::SetSleep(kSleep))) return;
-    QByteArray reply;
-    if (!board(cmd::ReadSerialServoMask(reply))) return;
-    Hooks.HomeSetTrimRanges(dataOf(reply));
-    if (!board(cmd::ReadTrim(true, reply))) return;
-    const QByteArray trims = dataOf(reply);
-    Hooks.HomeSetTrimData(trims);
-    if (!board(cmd::SetSleep(kWake))) return;
-
-    // The dialog has no OK or Cancel: the trims go back after every closing.
-    Hooks.HomeShowModal();
-
-    if (!board(cmd::SetSleep(kSleep))) return;
-    QByteArray data = Hooks.HomeGetTrimData.callOr(trims);
-    // Both run whatever the other gives.
-    board(cmd::WriteTrim(true, true, data));
-    board(cmd::SetSleep(kWake));
+    if (dialog.ButtonName.isEmpty() || FindDialog(dialog.ButtonName)) {
+        qCritical("Board dialog not registered: the button name \"%s\" is empty or taken",
+                  qUtf8Printable(dialog.ButtonName));
+        return false;
+    }
+    owners_.emplace_back(dialog.Owner);
+    dialogs_.push_back(std::move(dialog));
+    Hooks.DialogRegistered(dialogs_.back());
+    return true;
 }
 
-void TBoardFlows::optionsFlow()
+const TBoardDialog* TBoardFlows::FindDialog(const QString& buttonName) const
 {
-    const MessagesHeld held(Hooks.HoldWindowMessages);
-    if (!board(cmd::SetSleep(kSleep))) return;
-    if (!boardStep(Hooks.OptLoadFromBoard, "OptLoadFromBoard")) return;
-    if (!board(cmd::SetSleep(kWake))) return;
-    Hooks.OptShowModal();
+    for (const TBoardDialog& d : dialogs_)
+        if (d.ButtonName == buttonName) return &d;
+    return nullptr;
 }
 
-void TBoardFlows::analogFlow()
+void TBoardFlows::DialogBtnClick(const QString& buttonName)
 {
-    const MessagesHeld held(Hooks.HoldWindowMessages);
-    if (!boardStep(Hooks.AdLoadFromBoard, "AdLoadFromBoard")) return;
-    cmd::hooks().clearRecvBuffer();
-    // The dialog opens and the store runs whatever the switches give; the
-    // switch-off (and its retry) comes before the store.
-    StreamOff streamOff([] { return cmd::SetAdStream(1); });
-    board(cmd::SetAdStream(0));
-    Hooks.AdShowModal();
-    board(streamOff.call());
-    boardStep(Hooks.AdStoreToBoard, "AdStoreToBoard");
+    for (size_t i = 0; i < dialogs_.size(); ++i) {
+        const TBoardDialog& dialog = dialogs_[i];
+        if (dialog.ButtonName != buttonName) continue;
+        // The steps of a destroyed form would call into it.
+        if (dialog.Owner && owners_[i].isNull()) return;
+        runFlow([this, &dialog] { dialogFlow(dialog); });
+        return;
+    }
 }
 
-void TBoardFlows::serialServoFlow()
+void TBoardFlows::dialogFlow(const TBoardDialog& dialog)
 {
-    const MessagesHeld held(Hooks.HoldWindowMessages);
-    if (!boardStep(Hooks.ZvmReadChannelMasks, "ZvmReadChannelMasks")) return;
-    if (!board(cmd::SetZvmMode(0))) return;
-    Hooks.ZvmFillList();
-    Hooks.ZvmShowModal();
-    board(cmd::SetZvmMode(1));
-}
-
-void TBoardFlows::transmitterFlow()
-{
-    const MessagesHeld held(Hooks.HoldWindowMessages);
-    // Switched off again however the flow ends, also after a switch-on that
-    // failed (its answer may be what was lost). After a failed switch-on,
-    // load or store the flow has failed already: that switch-off is tried
-    // once and its result not counted.
-    StreamOff streamOff([] { return cmd::SetPropoStream(0); });
-    if (!board(cmd::SetPropoStream(1))) return;
-    if (!boardStep(Hooks.PropoLoadFromBoard, "PropoLoadFromBoard")) return;
-    Hooks.PropoShowValues();
-    Hooks.PropoShowModal();
-    if (!boardStep(Hooks.PropoStoreToBoard, "PropoStoreToBoard")) return;
-    board(streamOff.call());
+    std::optional<MessagesHeld> held;
+    if (dialog.HoldsMessages) held.emplace(Hooks.HoldWindowMessages);
+    // Switched off before the messages are released, the last one first.
+    StreamsOff streams;
+    QByteArray block;
+    for (const TBoardStep& step : dialog.Steps) {
+        const bool checked = step.OnFailure != TStepFailure::Unchecked;
+        bool ok = true;
+        if (step.Role == TBoardStep::TRole::StreamOff) {
+            StreamOff* stream = streams.lastPending();
+            if (!stream) {
+                qCritical("Board flow of %s: the step %s has no stream to switch off",
+                          qUtf8Printable(dialog.ButtonName), qUtf8Printable(step.Name));
+                ok = false;
+            } else {
+                ok = stream->call();
+            }
+        } else {
+            if (step.Role == TBoardStep::TRole::StreamOn) streams.add(step.Off);
+            if (step.Run) {
+                ok = step.Run(block);
+            } else if (checked) {
+                qCritical("Board flow of %s: the step %s is not set", qUtf8Printable(dialog.ButtonName),
+                          qUtf8Printable(step.Name));
+                ok = false;
+            }
+        }
+        if (!checked) continue;
+        board(ok);
+        if (!ok && step.OnFailure == TStepFailure::Stop) return;
+    }
 }

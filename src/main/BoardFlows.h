@@ -1,15 +1,16 @@
 #pragma once
 // The board flows behind the main window's command and tool buttons: read a
 // board slot into the editor, write the chart into a slot, erase, play,
-// pause and stop, the home and trim poses, and the trim, options, analog,
-// serial-servo and transmitter dialogs with the board switches each needs
-// around it; plus the compile and slot-table buttons, which send nothing.
+// pause and stop, the home and trim poses, and the board settings dialogs
+// registered with Register, each with the board switches it needs around
+// it (main/BoardDialog.h); plus the compile and slot-table buttons, which
+// send nothing.
 //
 // Each flow is a fixed chain of protocol and chart-core routines that stops
 // at its first failure and reports progress on the status line (the
 // document's showStatus hook, which the main window points at ShowStatus).
-// A flow that ends after a failed board command (or a failed load or store
-// step of its dialog) writes "通信失敗" last, so the status line never keeps
+// A flow that ends after a failed board command (or a failed checked step
+// of its dialog) writes "通信失敗" last, so the status line never keeps
 // a success text after a failure; the read flow's "データがありません" is its
 // own report of a failed or empty read. The user's No, a cancelled chooser
 // and the compiler's errors end a flow without it.
@@ -23,18 +24,21 @@
 // compiled lines or the chart under the first.
 //
 // The main window owns one TBoardFlows beside its chart and compiler and
-// forwards each button's click to the handler of the same name. What the
-// flows need of the slot table, the pose editor and the board settings
-// dialogs comes through BoardFlowHooks.
+// forwards each button's click to the handler of the same name, and each
+// board dialog's button to DialogBtnClick. What the flows need of the slot
+// table and the pose editor comes through BoardFlowHooks.
 
 #include "chart/Compiler.h"
 #include "chart/ChartDocument.h"
 #include "chart/Scenario.h"
 #include "chart/SlotTransfer.h"
+#include "main/BoardDialog.h"
 #include "platform/Hook.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
+#include <deque>
 #include <functional>
 
 class QObject;
@@ -55,14 +59,13 @@ inline const QString CommFailed = QStringLiteral("通信失敗");
 inline const QString EraseQuestion = QStringLiteral("しつこいようですが、本当に消して構いませんね？");
 } // namespace flowtext
 
-// What the flows need beyond the document, the compiler and the protocol:
-// the slot table and the forms that the flows open, filled by the main
-// window (the slot table) and by each form's Connect. An unset hook gives
-// these defaults: a list appends nothing; a modal dialog returns at once;
-// GetTrimData gives back the trims that SetTrimData was given; every other
-// call does nothing, except the "Load", "Read" and "Store" steps and the pose
-// editor's home and trim actions: a flow whose step is missing fails as on a
-// failed board command and names the hook with qCritical.
+// What the flows need beyond the document, the compiler, the protocol and
+// the registered dialogs: the slot table and the pose editor, filled by the
+// main window (the slot table) and by the pose editor's Connect. An unset
+// hook gives these defaults: a list appends nothing; every other call does
+// nothing, except the pose editor's home and trim actions: a flow whose
+// action is missing fails as on a failed board command and names the hook
+// with qCritical.
 struct BoardFlowHooks {
     // Slot table: its motion rows (0..79) and scenario rows (80..84) as
     // comma text appended to the list; the table window shown or hidden by
@@ -70,34 +73,6 @@ struct BoardFlowHooks {
     plat::Hook<void(QString& list)> GetMotionList;
     plat::Hook<void(QString& list)> GetScenarioList;
     plat::Hook<QWidget*()> TableWindow;
-
-    // Trim dialog: the serial-servo mask (3 bytes), the stored trims
-    // (48 bytes), the trims to write back (48 bytes), shown modally.
-    plat::Hook<void(const QByteArray& mask)> HomeSetTrimRanges;
-    plat::Hook<void(const QByteArray& trims)> HomeSetTrimData;
-    plat::Hook<QByteArray()> HomeGetTrimData;
-    plat::Hook<void()> HomeShowModal;
-
-    // Options dialog: reads its fields from the board; shown modally (it
-    // writes each change itself).
-    plat::Hook<bool()> OptLoadFromBoard;
-    plat::Hook<void()> OptShowModal;
-
-    // Analog input dialog.
-    plat::Hook<bool()> AdLoadFromBoard;
-    plat::Hook<void()> AdShowModal;
-    plat::Hook<bool()> AdStoreToBoard;
-
-    // Serial-servo list.
-    plat::Hook<bool()> ZvmReadChannelMasks;
-    plat::Hook<void()> ZvmFillList;
-    plat::Hook<void()> ZvmShowModal;
-
-    // Transmitter input dialog.
-    plat::Hook<bool()> PropoLoadFromBoard;
-    plat::Hook<void()> PropoShowValues;
-    plat::Hook<void()> PropoShowModal;
-    plat::Hook<bool()> PropoStoreToBoard;
 
     // The pose editor's home action and trim-position action, run with the
     // main window's button as the sender: true when the board took every
@@ -109,11 +84,15 @@ struct BoardFlowHooks {
     // window keeps its closing waiting meanwhile).
     plat::Hook<void(bool running)> BusyChanged;
 
-    // Told true before a settings dialog's chain (load, dialog, store)
-    // begins and false when it has ended: messages from other programs
-    // wait meanwhile (the main window holds its message server), so none of
-    // them plays a motion or changes the port between the dialog's writes.
+    // Told true before the flow of a dialog that holds the messages
+    // (TBoardDialog::HoldsMessages) begins and false when it has ended:
+    // messages from other programs wait meanwhile (the main window holds its
+    // message server).
     plat::Hook<void(bool held)> HoldWindowMessages;
+
+    // Told of each dialog registered, in the order of registration (the
+    // main window adds its button).
+    plat::Hook<void(const TBoardDialog& dialog)> DialogRegistered;
 };
 
 class TBoardFlows {
@@ -138,13 +117,9 @@ public:
     void MotRunBtnClick();
     void MotStpBtnClick();
     void SpeedButton1Click();
-    // Trim, options, analog-input, serial-servo and transmitter dialogs with
-    // their board brackets.
-    void HomeBtnClick();
-    void OptionBtnClick();
-    void AdBtnClick();
-    void ZVMBtnClick();
-    void OptionMenu3Click();
+    // The flow of the registered dialog with that button; nothing for a
+    // name nobody registered or a dialog whose owner is gone.
+    void DialogBtnClick(const QString& buttonName);
     // Compiles the chart (motion assembly or scenario conversion) without
     // writing it.
     void CompileBtnClick();
@@ -154,17 +129,23 @@ public:
     // Shows the slot table when hidden, hides it when shown.
     void TableBtnClick();
 
+    // Adds a board dialog: its button name must be new and not empty (else
+    // a qCritical and false). DialogRegistered is told of it.
+    bool Register(TBoardDialog dialog);
+    // The registered dialogs, in the order of registration.
+    const std::deque<TBoardDialog>& Dialogs() const { return dialogs_; }
+    // The registered dialog with that button, or null.
+    const TBoardDialog* FindDialog(const QString& buttonName) const;
+
 private:
     // Runs one flow unless another one runs; no exception leaves it.
     void runFlow(const std::function<void()>& flow);
     // A board command's result, remembered when it failed: the flow then
     // ends with "通信失敗".
     bool board(bool ok);
-    // A load or store step of a dialog, counted as a board command: its
-    // result, or false (with a qCritical naming it) when the hook is missing.
-    bool boardStep(const plat::Hook<bool()>& hook, const char* name);
     // The pose editor's home or trim action with sender, counted as a board
-    // command as boardStep counts a step.
+    // command: its result, or false (with a qCritical naming it) when the
+    // hook is missing.
     bool poseAction(const plat::Hook<bool(QObject*)>& hook, QObject* sender, const char* name);
     // Fills the chooser from the slot table and runs it; true when a slot
     // was chosen (ChooserIndex then holds its position in the list).
@@ -177,12 +158,10 @@ private:
     void playFlow();
     void stopFlow();
     void pauseFlow();
-    void trimFlow();
-    void optionsFlow();
-    void analogFlow();
-    void serialServoFlow();
-    void transmitterFlow();
     void compileFlow();
+    // The steps of a registered dialog in order, each with its failure
+    // behaviour.
+    void dialogFlow(const TBoardDialog& dialog);
 
     void status(const QString& text) const { Doc.Hooks.ShowStatus(text); }
 
@@ -191,4 +170,7 @@ private:
     bool busy_ = false;
     // A board command of the running flow failed.
     bool boardFailed_ = false;
+    // Stable places: a running flow keeps its dialog while others register.
+    std::deque<TBoardDialog> dialogs_;
+    std::deque<QPointer<const QObject>> owners_;
 };

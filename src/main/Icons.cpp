@@ -1,7 +1,6 @@
 #include "Icons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
 #include <functional>
@@ -9,15 +8,15 @@
 
 namespace {
 
-using Glyph = std::function<void(QPainter&)>;
+using glyph::TGlyph;
 
-const QColor ink(0x20, 0x20, 0x20);
-const QColor blue(0x20, 0x60, 0xc0);
-const QColor green(0x20, 0x90, 0x30);
+const QColor& ink = glyph::Ink;
+const QColor& blue = glyph::Blue;
+const QColor& green = glyph::Green;
 const QColor red(0xd0, 0x20, 0x20);
-const QColor amber(0xe0, 0xa0, 0x20);
+const QColor& amber = glyph::Amber;
 
-QPen pen(const QColor& c, double w = 1.2) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen pen(const QColor& c, double w = 1.2) { return glyph::Pen(c, w); }
 
 void box(QPainter& p, const QColor& fill, const QString& letter)
 {
@@ -75,9 +74,9 @@ void verticalArrow(QPainter& p, bool down, const QColor& c)
         p.drawPolygon(QPolygonF({QPointF(4.5, 4), QPointF(11.5, 4), QPointF(8, 0.5)}));
 }
 
-const std::map<QString, Glyph>& glyphs()
+const std::map<QString, TGlyph>& glyphs()
 {
-    static const std::map<QString, Glyph> table = {
+    static const std::map<QString, TGlyph> table = {
         {"OpenBtn", [](QPainter& p) {  // an open folder
              p.setPen(pen(ink));
              p.setBrush(amber);
@@ -193,56 +192,6 @@ const std::map<QString, Glyph>& glyphs()
              p.setBrush(green);
              p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(13.5, 8), QPointF(4, 14)}));
          }},
-        {"HomeBtn", [](QPainter& p) {  // sliders: trim adjustment
-             p.setPen(pen(ink));
-             for (double x : {4.0, 8.0, 12.0}) p.drawLine(QPointF(x, 2), QPointF(x, 14));
-             p.setBrush(amber);
-             p.drawRect(QRectF(2.5, 8, 3, 3));
-             p.drawRect(QRectF(6.5, 4, 3, 3));
-             p.drawRect(QRectF(10.5, 10, 3, 3));
-         }},
-        {"OptionBtn", [](QPainter& p) {  // a gear
-             p.setPen(pen(ink, 2.6));
-             for (int a = 0; a < 8; ++a) {
-                 p.save();
-                 p.translate(8, 8);
-                 p.rotate(a * 45.0);
-                 p.drawLine(QPointF(0, -4.5), QPointF(0, -6.5));
-                 p.restore();
-             }
-             p.setPen(pen(ink));
-             p.setBrush(QColor(0xa0, 0xa0, 0xa0));
-             p.drawEllipse(QPointF(8, 8), 4.5, 4.5);
-             p.setBrush(Qt::white);
-             p.drawEllipse(QPointF(8, 8), 1.6, 1.6);
-         }},
-        {"AdBtn", [](QPainter& p) {  // a wave: analog inputs
-             p.setPen(pen(ink, 0.8));
-             p.drawLine(QPointF(1, 8), QPointF(15, 8));
-             QPainterPath w;
-             w.moveTo(1, 8);
-             w.cubicTo(3, 1, 6, 1, 8, 8);
-             w.cubicTo(10, 15, 13, 15, 15, 8);
-             p.setPen(pen(blue, 1.6));
-             p.setBrush(Qt::NoBrush);
-             p.drawPath(w);
-         }},
-        {"ZVMBtn", [](QPainter& p) {  // a servo with its horn
-             p.setPen(pen(ink));
-             p.setBrush(QColor(0x40, 0x40, 0x40));
-             p.drawRect(QRectF(1.5, 6.5, 13, 7));
-             p.setBrush(Qt::white);
-             p.drawEllipse(QPointF(5, 6.5), 2.2, 2.2);
-             p.drawRoundedRect(QRectF(3.5, 2, 9, 2.5), 1.2, 1.2);
-         }},
-        {"OptionMenu3", [](QPainter& p) {  // a receiver with its antenna
-             p.setPen(pen(ink));
-             p.drawLine(QPointF(11, 8), QPointF(14, 1.5));
-             p.setBrush(green);
-             p.drawRect(QRectF(2.5, 8, 11, 6.5));
-             p.setBrush(Qt::white);
-             p.drawEllipse(QPointF(6, 11.2), 1.3, 1.3);
-         }},
         {"TableBtn", [](QPainter& p) {  // a table
              sheet(p, 3);
              p.drawLine(QPointF(6, 5.5), QPointF(6, 13.5));
@@ -255,11 +204,14 @@ const std::map<QString, Glyph>& glyphs()
 
 } // namespace
 
-QIcon toolIcon(const QString& buttonName)
+QPen glyph::Pen(const QColor& colour, double width)
 {
-    const auto& table = glyphs();
-    const auto it = table.find(buttonName);
-    if (it == table.end()) return {};
+    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QIcon glyphIcon(const glyph::TGlyph& draw)
+{
+    if (!draw) return {};
     QIcon icon;
     for (int scale : {1, 2}) {
         QPixmap pm(16 * scale, 16 * scale);
@@ -267,9 +219,17 @@ QIcon toolIcon(const QString& buttonName)
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing, true);
-        it->second(p);
+        draw(p);
         p.end();
         icon.addPixmap(pm);
     }
     return icon;
+}
+
+QIcon toolIcon(const QString& buttonName)
+{
+    const auto& table = glyphs();
+    const auto it = table.find(buttonName);
+    if (it == table.end()) return {};
+    return glyphIcon(it->second);
 }

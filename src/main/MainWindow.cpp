@@ -100,16 +100,24 @@ QToolBar* makeBar(TVelmora3* w, const char* name, const QString& caption)
     return bar;
 }
 
-QToolButton* makeButton(QToolBar* bar, const char* name, const QString& hint, int tag = -1)
+// A tool button of the bars' look, not yet placed in its bar.
+QToolButton* newButton(QToolBar* bar, const QString& name, const QString& hint, const QIcon& icon)
 {
     auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
+    b->setObjectName(name);
     b->setToolTip(hint);
-    b->setIcon(toolIcon(b->objectName()));
+    b->setIcon(icon);
     b->setIconSize(QSize(16, 16));
     b->setFixedSize(33, 20);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QToolButton* makeButton(QToolBar* bar, const char* name, const QString& hint, int tag = -1)
+{
+    const QString objectName = QString::fromLatin1(name);
+    auto* b = newButton(bar, objectName, hint, toolIcon(objectName));
     if (tag >= 0) {
         b->setProperty("Tag", tag);
         b->setCheckable(true);
@@ -183,11 +191,7 @@ void TVelmora3::buildControls()
     ExitBtn = makeButton(ToolBar1, "ExitBtn", QStringLiteral("終了"));
 
     ToolsMenu = makeBar(this, "ToolsMenu", QStringLiteral("Tools"));
-    HomeBtn = makeButton(ToolsMenu, "HomeBtn", QStringLiteral("トリム調整"));
-    OptionBtn = makeButton(ToolsMenu, "OptionBtn", QStringLiteral("オプション"));
-    AdBtn = makeButton(ToolsMenu, "AdBtn", QStringLiteral("アナログ"));
-    ZVMBtn = makeButton(ToolsMenu, "ZVMBtn", QStringLiteral("ＺＶＭ"));
-    OptionMenu3 = makeButton(ToolsMenu, "OptionMenu3", QStringLiteral("受信機"));
+    // The board dialogs' buttons go before this one (addDialogButton).
     TableBtn = makeButton(ToolsMenu, "TableBtn", QStringLiteral("テーブル"));
 
     CommMenu = makeBar(this, "CommMenu", QStringLiteral("COMM"));
@@ -528,15 +532,23 @@ void TVelmora3::connectFlows()
         {MotReadBtn, &TBoardFlows::MotReadBtnClick},   {MotWriteBtn, &TBoardFlows::MotWriteBtnClick},
         {MotDelBtn, &TBoardFlows::MotDelBtnClick},     {MotRunBtn, &TBoardFlows::MotRunBtnClick},
         {MotStpBtn, &TBoardFlows::MotStpBtnClick},     {SpeedButton1, &TBoardFlows::SpeedButton1Click},
-        {HomeBtn, &TBoardFlows::HomeBtnClick},         {OptionBtn, &TBoardFlows::OptionBtnClick},
-        {AdBtn, &TBoardFlows::AdBtnClick},             {ZVMBtn, &TBoardFlows::ZVMBtnClick},
-        {OptionMenu3, &TBoardFlows::OptionMenu3Click}, {CompileBtn, &TBoardFlows::CompileBtnClick},
-        {TableBtn, &TBoardFlows::TableBtnClick},
+        {CompileBtn, &TBoardFlows::CompileBtnClick},   {TableBtn, &TBoardFlows::TableBtnClick},
     };
     for (const auto& [button, handler] : buttons)
         connect(button, &QToolButton::clicked, this, [f, handler = handler] { (f->*handler)(); });
     connect(HomePosBtn, &QToolButton::clicked, this, [this, f] { f->HomePosBtnClick(HomePosBtn); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this, f] { f->SpeedButton2Click(SpeedButton2); });
+    Flows->Hooks.DialogRegistered = [this](const TBoardDialog& dialog) { addDialogButton(dialog); };
+}
+
+void TVelmora3::addDialogButton(const TBoardDialog& dialog)
+{
+    QToolButton* b = newButton(ToolsMenu, dialog.ButtonName, dialog.Hint, glyphIcon(dialog.Glyph));
+    QAction* before = nullptr;
+    for (QAction* a : ToolsMenu->actions())
+        if (ToolsMenu->widgetForAction(a) == TableBtn) before = a;
+    ToolsMenu->insertWidget(before, b);
+    connect(b, &QToolButton::clicked, this, [f = Flows.get(), name = dialog.ButtonName] { f->DialogBtnClick(name); });
 }
 
 void TVelmora3::SaveBtnClick() { ::SaveBtnClick(Chart); }

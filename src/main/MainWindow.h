@@ -19,6 +19,7 @@
 #include <vector>
 
 class TBoardFlows;
+struct TBoardDialog;
 class TBusyViews;
 class TCommX;
 namespace wm {
@@ -90,8 +91,9 @@ public:
     QCheckBox* GridSw = nullptr;
     QToolButton *HomePosBtn = nullptr, *SpeedButton2 = nullptr, *MotWriteBtn = nullptr, *MotReadBtn = nullptr,
                 *MotDelBtn = nullptr, *MotStpBtn = nullptr, *SpeedButton1 = nullptr, *MotRunBtn = nullptr;
-    QToolButton *HomeBtn = nullptr, *OptionBtn = nullptr, *AdBtn = nullptr, *ZVMBtn = nullptr,
-                *OptionMenu3 = nullptr, *TableBtn = nullptr;
+    // The board dialogs' buttons (BoardDialog.h) come before TableBtn in
+    // ToolsMenu as the dialogs are registered.
+    QToolButton* TableBtn = nullptr;
     QCheckBox* Sync = nullptr;
     plat::CloseUpComboBox* CommPort = nullptr;
     QLineEdit* Edit2 = nullptr;
@@ -211,6 +213,8 @@ private:
     void startMessageServer();
     // Creates the board flows and connects the command and tool buttons.
     void connectFlows();
+    // The tool button of a registered board dialog, before TableBtn.
+    void addDialogButton(const TBoardDialog& dialog);
     void FormCreate(const QStringList& args);
     // Closing: the question and the shutdown order; false keeps the window.
     bool FormClose();

@@ -62,19 +62,18 @@ TProgramForms::TProgramForms(const QStringList& args)
     // The chart library's forms know no main window; it connects them. The
     // main library's own forms take the main window.
     TVelmora3& m = *main_;
-    BoardFlowHooks& flows = m.Flows->Hooks;
     TFormHooks& editors = m.FormHooks;
     cmd::CmdHooks& packets = cmd::hooks();
     const TChannelLook& look = PrmDlg->Look();
-    OptDlg->Connect(flows, m.Forms, PrmDlg);
-    HomeDlg->Connect(flows, *PrmDlg);
-    PrmDlg->Connect(editors.PoseEditor, m.NewEditorContext(), flows);
+    OptDlg->Connect(m.Forms, PrmDlg);
+    HomeDlg->Connect(*PrmDlg);
+    PrmDlg->Connect(editors.PoseEditor, m.NewEditorContext(), m.Flows->Hooks);
     m.Connect(*table);
     info->Connect(m);
     m.Connect(*data);
-    AdDlg->Connect(flows, packets, m.Forms, &look);
-    PropoDlg->Connect(flows, packets);
-    ZVMDlg->Connect(flows, &look);
+    AdDlg->Connect(packets, m.Forms, &look);
+    PropoDlg->Connect(packets);
+    ZVMDlg->Connect(&look);
     ZVMPrm->Connect();
     property->Connect(m);
     display->Connect(m);
@@ -82,6 +81,13 @@ TProgramForms::TProgramForms(const QStringList& args)
     SetDlg->Connect(editors.SettingEditor, m.NewEditorContext(), m.Forms);
     PortDlg->Connect(editors.ConversionDialog, m.Compiler.Hooks.ConversionTexts, editors.AtExit, *PrmDlg);
     MixDlg->Connect(editors.MixingEditor, m.NewEditorContext(), &look);
+
+    // The board dialogs: their buttons in the tool bar in this order.
+    m.Flows->Register(HomeDlg->BoardDialog());
+    m.Flows->Register(OptDlg->BoardDialog());
+    m.Flows->Register(AdDlg->BoardDialog());
+    m.Flows->Register(ZVMDlg->BoardDialog());
+    m.Flows->Register(PropoDlg->BoardDialog());
 }
 
 TProgramForms::~TProgramForms()

@@ -4,7 +4,7 @@
 #include "editors/ChannelLook.h"
 #include "editors/PoseChannels.h"
 #include "editors/PoseLayout.h"
-#include "main/BoardFlows.h"
+#include "main/BoardDialog.h"
 #include "main/FormHooks.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
@@ -13,6 +13,7 @@
 #include "platform/Numbers.h"
 #include "protocol/Cmd.h"
 #include "protocol/SettingsCommands.h"
+#include "protocol/SystemWord.h"
 #include "settings/MotionChoice.h"
 
 #include <QGridLayout>
@@ -20,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -252,14 +255,11 @@ QWidget* TAdDlg::buildMeasuredPanel()
     return panel;
 }
 
-void TAdDlg::Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets, const TMainForms& forms, const TChannelLook* look)
+void TAdDlg::Connect(cmd::CmdHooks& packets, const TMainForms& forms, const TChannelLook* look)
 {
     forms_ = &forms;
     look_ = look;
     if (look) setFont(look->Font());
-    flows.AdLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
-    flows.AdShowModal.set(this, [this] { plat::execModal(this); });
-    flows.AdStoreToBoard.set(this, [this] { return StoreToBoard(); });
 
     // The analog packets: they only show what the board measured.
     packets.adSupplyText.set(this, [this](const QString& text) { Edit3->setText(text); });
@@ -272,6 +272,48 @@ void TAdDlg::Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets, const TMainF
     packets.adShowReference.set(this, [this] {
         if (isVisible()) ShowReference(Input());
     });
+}
+
+namespace {
+
+// The tool button's picture: a wave.
+void drawAnalogButton(QPainter& p)
+{
+    using namespace glyph;
+    p.setPen(Pen(Ink, 0.8));
+    p.drawLine(QPointF(1, 8), QPointF(15, 8));
+    QPainterPath w;
+    w.moveTo(1, 8);
+    w.cubicTo(3, 1, 6, 1, 8, 8);
+    w.cubicTo(10, 15, 13, 15, 15, 8);
+    p.setPen(Pen(Blue, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(w);
+}
+
+} // namespace
+
+TBoardDialog TAdDlg::BoardDialog()
+{
+    using namespace boardstep;
+    using F = TStepFailure;
+    // Only a failed load stops the flow: the dialog opens and the store
+    // runs whatever the stream switches give; the switch-off (and its
+    // retry) comes before the store.
+    return {.ButtonName = QStringLiteral("AdBtn"),
+            .Hint = QStringLiteral("アナログ"),
+            .Glyph = drawAnalogButton,
+            .HoldsMessages = true,
+            .Owner = this,
+            .Steps = {
+                Command(QStringLiteral("LoadFromBoard"), [this] { return LoadFromBoard(); }, F::Stop),
+                Action(QStringLiteral("ClearRecvBuffer"), [] { cmd::hooks().clearRecvBuffer(); }),
+                StreamOn(QStringLiteral("AdStreamOn"), [] { return cmd::SetAdStream(0); },
+                         [] { return cmd::SetAdStream(1); }, F::GoOn),
+                ShowModal(this),
+                StreamOff(QStringLiteral("AdStreamOff"), F::GoOn),
+                Command(QStringLiteral("StoreToBoard"), [this] { return StoreToBoard(); }, F::GoOn),
+            }};
 }
 
 // ============================================================ controls

@@ -7,7 +7,7 @@
 // streams while the dialog is open.
 //
 // One set of controls under the tabs "入力１".."入力３" always shows the
-// selected input. The main window's analog button (main/BoardFlows.h) runs
+// selected input. The dialog's tool button (BoardDialog) runs
 // LoadFromBoard (the stored copies), switches the analog stream on, shows
 // the dialog modally, switches the stream off and runs StoreToBoard (the
 // stored copies again). While the dialog is open every change goes to the
@@ -32,7 +32,7 @@
 #include <array>
 #include <cstdint>
 
-struct BoardFlowHooks;
+struct TBoardDialog;
 struct TMainForms;
 class TChannelLook;
 namespace cmd {
@@ -85,11 +85,13 @@ class TAdDlg : public QDialog {
 public:
     explicit TAdDlg(QWidget* parent = nullptr);
 
-    // Fills the board flows' analog hooks and the protocol's analog packet
-    // hooks; keeps the main window's forms for the slot table's rows and
-    // the channel look for the channel names, colours and font (either may
-    // be missing: "OFF" and the slot labels alone, plain channel labels).
-    void Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets, const TMainForms& forms, const TChannelLook* look);
+    // Fills the protocol's analog packet hooks; keeps the main window's
+    // forms for the slot table's rows and the channel look for the channel
+    // names, colours and font (either may be missing: "OFF" and the slot
+    // labels alone, plain channel labels).
+    void Connect(cmd::CmdHooks& packets, const TMainForms& forms, const TChannelLook* look);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
 
     // ---- Fields ------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "OptDlg.h"
 
 #include "editors/PrmDlg.h"
+#include "main/BoardDialog.h"
 #include "main/BoardFlows.h"
 #include "main/FormHooks.h"
 #include "platform/Colors.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -188,14 +190,54 @@ TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
     fillSlotLists();
 }
 
-void TOptDlg::Connect(BoardFlowHooks& flows, const TMainForms& forms, TPrmDlg* pose)
+void TOptDlg::Connect(const TMainForms& forms, TPrmDlg* pose)
 {
     // The slot table is connected to the main window after this dialog:
     // it is looked up there whenever the lists are filled.
     forms_ = &forms;
     SetSources(nullptr, pose);
-    flows.OptLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
-    flows.OptShowModal.set(this, [this] { plat::execModal(this); });
+}
+
+namespace {
+
+// The tool button's picture: a gear.
+void drawOptionsButton(QPainter& p)
+{
+    using namespace glyph;
+    p.setPen(Pen(Ink, 2.6));
+    for (int a = 0; a < 8; ++a) {
+        p.save();
+        p.translate(8, 8);
+        p.rotate(a * 45.0);
+        p.drawLine(QPointF(0, -4.5), QPointF(0, -6.5));
+        p.restore();
+    }
+    p.setPen(Pen(Ink));
+    p.setBrush(QColor(0xa0, 0xa0, 0xa0));
+    p.drawEllipse(QPointF(8, 8), 4.5, 4.5);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(8, 8), 1.6, 1.6);
+}
+
+} // namespace
+
+TBoardDialog TOptDlg::BoardDialog()
+{
+    using namespace boardstep;
+    using F = TStepFailure;
+    // Only the load is bracketed by sleep (a failed load leaves the board
+    // asleep); nothing follows the dialog: it writes each change itself.
+    return {.ButtonName = QStringLiteral("OptionBtn"),
+            .Hint = QStringLiteral("オプション"),
+            .Glyph = drawOptionsButton,
+            .HoldsMessages = true,
+            .Owner = this,
+            .Steps = {
+                Sleep(F::Stop),
+                Command(QStringLiteral("LoadFromBoard"), [this] { return LoadFromBoard(); }, F::Stop),
+                Wake(F::Stop),
+                ShowModal(this),
+            }};
 }
 
 void TOptDlg::SetSources(const TTableDlg* table, TPrmDlg* pose)

@@ -26,7 +26,7 @@ class QLabel;
 class QLineEdit;
 class TPrmDlg;
 class TTableDlg;
-struct BoardFlowHooks;
+struct TBoardDialog;
 struct TMainForms;
 
 // Tenths of a volt of the low-voltage threshold and the board's raw value
@@ -40,10 +40,11 @@ class TOptDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TOptDlg(QWidget* parent = nullptr);
-    // Fills the board flows' options hooks; takes the slot table of the main
-    // window's forms (looked up at each load) and the pose editor as its
-    // sources.
-    void Connect(BoardFlowHooks& flows, const TMainForms& forms, TPrmDlg* pose);
+    // Takes the slot table of the main window's forms (looked up at each
+    // load) and the pose editor as its sources.
+    void Connect(const TMainForms& forms, TPrmDlg* pose);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
     // The slot table the slot lists come from (null: the one of the forms
     // Connect gave) and the pose editor whose channel look gives the boxes'
     // names and colours and which follows the serial-servo mask (either may

@@ -1,17 +1,19 @@
 #include "PropoDlg.h"
 
-#include "main/BoardFlows.h"
+#include "main/BoardDialog.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
 #include "platform/Guard.h"
 #include "protocol/Cmd.h"
 #include "protocol/SettingsCommands.h"
+#include "protocol/SystemWord.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -95,15 +97,51 @@ TPropoDlg::TPropoDlg(QWidget* parent) : QDialog(parent)
     ShowValues();
 }
 
-void TPropoDlg::Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets)
+void TPropoDlg::Connect(cmd::CmdHooks& packets)
 {
-    flows.PropoLoadFromBoard.set(this, [this] { return LoadFromBoard(); });
-    flows.PropoShowValues.set(this, [this] { ShowValues(); });
-    flows.PropoShowModal.set(this, [this] { plat::execModal(this); });
-    flows.PropoStoreToBoard.set(this, [this] { return StoreToBoard(); });
     packets.propoValues.set(this, [this](int buttons, const std::array<int, 4>& inputs) {
         plat::guarded([&] { TakePacket(buttons, inputs); });
     });
+}
+
+namespace {
+
+// The tool button's picture: a receiver with its antenna.
+void drawTransmitterButton(QPainter& p)
+{
+    using namespace glyph;
+    p.setPen(Pen(Ink));
+    p.drawLine(QPointF(11, 8), QPointF(14, 1.5));
+    p.setBrush(Green);
+    p.drawRect(QRectF(2.5, 8, 11, 6.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(6, 11.2), 1.3, 1.3);
+}
+
+} // namespace
+
+TBoardDialog TPropoDlg::BoardDialog()
+{
+    using namespace boardstep;
+    using F = TStepFailure;
+    // The stream is switched off again however the flow ends, also after a
+    // switch-on that failed (its answer may be what was lost). After a
+    // failed switch-on, load or store the flow has failed already: that
+    // switch-off is tried once and its result not counted.
+    return {.ButtonName = QStringLiteral("OptionMenu3"),
+            .Hint = QStringLiteral("受信機"),
+            .Glyph = drawTransmitterButton,
+            .HoldsMessages = true,
+            .Owner = this,
+            .Steps = {
+                StreamOn(QStringLiteral("PropoStreamOn"), [] { return cmd::SetPropoStream(1); },
+                         [] { return cmd::SetPropoStream(0); }, F::Stop),
+                Command(QStringLiteral("LoadFromBoard"), [this] { return LoadFromBoard(); }, F::Stop),
+                Action(QStringLiteral("ShowValues"), [this] { ShowValues(); }),
+                ShowModal(this),
+                Command(QStringLiteral("StoreToBoard"), [this] { return StoreToBoard(); }, F::Stop),
+                StreamOff(QStringLiteral("PropoStreamOff"), F::GoOn),
+            }};
 }
 
 bool TPropoDlg::LoadFromBoard()

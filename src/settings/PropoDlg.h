@@ -18,10 +18,10 @@
 
 class QLineEdit;
 class QPushButton;
-struct BoardFlowHooks;
 namespace cmd {
 struct CmdHooks;
 }
+struct TBoardDialog;
 
 class TPropoDlg : public QDialog {
     Q_OBJECT
@@ -30,9 +30,10 @@ public:
     static constexpr int BarMax = 127;
 
     explicit TPropoDlg(QWidget* parent = nullptr);
-    // Fills the board flows' transmitter hooks and the display of the
-    // transmitter status packets.
-    void Connect(BoardFlowHooks& flows, cmd::CmdHooks& packets);
+    // Fills the display of the transmitter status packets.
+    void Connect(cmd::CmdHooks& packets);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
 
     // References := the stored copy; false when the read fails.
     bool LoadFromBoard();

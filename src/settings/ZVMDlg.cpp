@@ -2,6 +2,7 @@
 
 #include "chart/MessageDialog.h"
 #include "editors/ChannelLook.h"
+#include "main/BoardDialog.h"
 #include "main/BoardFlows.h"
 #include "main/Icons.h"
 #include "platform/Colors.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -207,12 +209,42 @@ TZVMDlg::TZVMDlg(QWidget* parent) : QDialog(parent)
 
 void TZVMDlg::SetChannelLook(const TChannelLook* look) { look_ = look; }
 
-void TZVMDlg::Connect(BoardFlowHooks& flows, const TChannelLook* look)
+void TZVMDlg::Connect(const TChannelLook* look) { SetChannelLook(look); }
+
+namespace {
+
+// The tool button's picture: a servo with its horn.
+void drawSerialServoButton(QPainter& p)
 {
-    SetChannelLook(look);
-    flows.ZvmReadChannelMasks.set(this, [this] { return ReadChannelMasks(); });
-    flows.ZvmFillList.set(this, [this] { FillList(); });
-    flows.ZvmShowModal.set(this, [this] { plat::execModal(this); });
+    using namespace glyph;
+    p.setPen(Pen(Ink));
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    p.drawRect(QRectF(1.5, 6.5, 13, 7));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(5, 6.5), 2.2, 2.2);
+    p.drawRoundedRect(QRectF(3.5, 2, 9, 2.5), 1.2, 1.2);
+}
+
+} // namespace
+
+TBoardDialog TZVMDlg::BoardDialog()
+{
+    using namespace boardstep;
+    using F = TStepFailure;
+    // The serial-servo mode of the stored system word is on while the
+    // dialog is open; its switch-off runs however the dialog was closed.
+    return {.ButtonName = QStringLiteral("ZVMBtn"),
+            .Hint = QStringLiteral("ＺＶＭ"),
+            .Glyph = drawSerialServoButton,
+            .HoldsMessages = true,
+            .Owner = this,
+            .Steps = {
+                Command(QStringLiteral("ReadChannelMasks"), [this] { return ReadChannelMasks(); }, F::Stop),
+                Command(QStringLiteral("ZvmModeOn"), [] { return cmd::SetZvmMode(0); }, F::Stop),
+                Action(QStringLiteral("FillList"), [this] { FillList(); }),
+                ShowModal(this),
+                Command(QStringLiteral("ZvmModeOff"), [] { return cmd::SetZvmMode(1); }, F::GoOn),
+            }};
 }
 
 // ------------------------------------------------------------ channels

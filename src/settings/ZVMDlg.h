@@ -5,7 +5,7 @@
 // ("SIO", a 29-byte block) when its bit of the serial-servo mask is set and
 // a PWM servo ("PWM", a 17-byte block) otherwise (ZvmParams.h).
 //
-// The main window's serial-servo button reads both masks (ReadChannelMasks),
+// The dialog's tool button (BoardDialog) reads both masks (ReadChannelMasks),
 // switches the stored system word to the serial-servo mode, fills the rows
 // without parameters (FillList), shows the dialog modally and switches the
 // mode off again. The servos answer only once the board's working word shows
@@ -37,8 +37,8 @@
 
 class QToolBar;
 class QToolButton;
-struct BoardFlowHooks;
 class TChannelLook;
+struct TBoardDialog;
 
 // The list view of the servo list: report rows, whole-row selection, read
 // only. A press on an empty part clears the selection; a double-click
@@ -68,12 +68,13 @@ class TZVMDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TZVMDlg(QWidget* parent = nullptr);
-    // Fills the board flows' serial-servo hooks and takes the channel look
-    // (SetChannelLook).
-    void Connect(BoardFlowHooks& flows, const TChannelLook* look);
+    // Takes the channel look (SetChannelLook).
+    void Connect(const TChannelLook* look);
     // The channel names and colours of the rows; null: "CH1".."CH24" on
     // the list's own colours.
     void SetChannelLook(const TChannelLook* look);
+    // The tool button and the board steps around the dialog.
+    TBoardDialog BoardDialog();
 
     // Columns of ZVMList.
     enum Column {

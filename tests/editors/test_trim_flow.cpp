@@ -44,8 +44,9 @@ protected:
         trim = std::make_unique<THomeDlg>();
         HomeDlg = trim.get();
         pose = std::make_unique<TPrmDlg>();
-        trim->Connect(main->Flows->Hooks, *pose);
+        trim->Connect(*pose);
         pose->Connect(main->FormHooks.PoseEditor, main->NewEditorContext(), main->Flows->Hooks);
+        ASSERT_TRUE(main->Flows->Register(trim->BoardDialog()));
         ASSERT_TRUE(main->CommX1->IsOpen());
         sim.clearLog();
     }

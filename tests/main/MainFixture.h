@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -67,6 +68,31 @@ protected:
     TChartDocument& chart() override { return w->Chart; }
 
     void clickTool(const char* name) { find<QToolButton>(name)->click(); }
+
+    // Shown at the start-up size, every control of the tool bars is visible
+    // within the window, none in a bar's overflow menu.
+    void expectEveryBarControlShown()
+    {
+        w->show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->size(), QSize(650, 580));
+        for (QToolBar* bar : {w->ToolBar1, w->ToolsMenu, w->CommMenu, w->PartsMenu, w->CommandMenu}) {
+            SCOPED_TRACE(bar->objectName().toStdString());
+            // Buttons that do not fit go into the bar's overflow menu "»".
+            if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+                EXPECT_FALSE(more->isVisible());
+            }
+            const QRect inWindow(QPoint(0, 0), w->size());
+            for (QWidget* control : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_")))
+                    continue;
+                SCOPED_TRACE(control->objectName().toStdString());
+                EXPECT_TRUE(control->isVisible());
+                const QRect r(control->mapTo(w, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(inWindow.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            }
+        }
+    }
 
     // The settings file of the temporary home.
     QString iniPath() const { return QDir(home.configDir()).filePath("VLM3.ini"); }

@@ -1,155 +1,21 @@
-// The board flows against the board simulator: each flow's exchanges in
-// order, its statuses, its choosers and questions, and the rule that only one
-// flow runs at a time.
+// The board flows against the board simulator: each slot flow's exchanges
+// in order, its statuses, its choosers and questions, the pose buttons, the
+// rule that only one flow runs at a time, and the engine that runs a board
+// dialog's steps. The board dialogs' own flows run in tests/program.
 
-#include "CaseName.h"
-#include "DialogScript.h"
-#include "ProtocolFixture.h"
+#include "BoardFlowsFixture.h"
 
-#include "chart/MessageDialog.h"
-#include "main/BoardFlows.h"
-#include "protocol/Cmd.h"
-#include "protocol/MotionCommands.h"
-#include "protocol/SystemWord.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-#include <gtest/gtest.h>
+#include <QObject>
+#include <QWidget>
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-using boardsim::Copy;
-using boardsim::Record;
-namespace mb = plat::mb;
-
-// Slot rows as the slot table lists them: "M1 ..." .. "M80 ...", "S1 ..".."S5 ...".
-void appendRows(QString& list, int first, int last)
-{
-    for (int k = first; k <= last; ++k) {
-        const QString label = k < 80 ? QStringLiteral("M%1").arg(k + 1) : QStringLiteral("S%1").arg(k - 79);
-        list += QStringLiteral(",\"%1  --/-- --:--\"").arg(label);
-    }
-    if (list.startsWith(u',')) list.remove(0, 1);
-}
-
-class BoardFlowsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
-        doc.Hooks.showStatus = [this](const QString& s) { board.statusLines << s; };
-        doc.Hooks.changed = [this] { ++redraws; };
-        comp.Hooks.QvdClear = [this] { qvd.clear(); };
-        comp.Hooks.QvdAdd = [this](const QString& row) { qvd << row; };
-        comp.Hooks.ListClear = [this] { list.clear(); };
-        comp.Hooks.ListAdd = [this](const QStringList& c) { list << c.join(u'|'); };
-        flows.Scenario.TextWidth = [](const QString& t) { return int(t.size()) * 6; };
-        flows.Hooks.GetMotionList = [](QString& l) { appendRows(l, 0, 79); };
-        flows.Hooks.GetScenarioList = [](QString& l) { appendRows(l, 80, 84); };
-        flows.Hooks.BusyChanged = [this](bool running) { busyChanges.push_back(running); };
-        ChooserIndex = -1;
-        board.statusLines.clear();
-        board.sim().clearLog();
-    }
-
-    // The opcodes the board received since the last call, as "F1 FC ...".
-    QString newOps()
-    {
-        const auto requests = board.sim().entries(boardsim::LogKind::Request);
-        QStringList ops;
-        for (size_t i = seenRequests; i < requests.size(); ++i)
-            ops << QStringLiteral("%1").arg(requests[i].opcode, 2, 16, QChar(u'0')).toUpper();
-        seenRequests = requests.size();
-        return ops.join(u' ');
-    }
-    // Appends a trace mark: the opcodes sent since the last mark, then name.
-    void mark(const QString& name)
-    {
-        const QString ops = newOps();
-        if (!ops.isEmpty()) trace << ops;
-        trace << name;
-    }
-    QString traceText()
-    {
-        mark(QString());
-        trace.removeLast();
-        return trace.join(u' ');
-    }
-    std::vector<boardsim::Bytes> requests(int opcode) { return board.sim().requests(opcode); }
-
-    // Answers the slot chooser: checks its texts, list and preset, then picks
-    // row pick (-1: none) and presses OK, or Cancel when cancel is set.
-    void expectChooser(const QString& caption, const QString& prompt, int rows, int preset, int pick,
-                       bool cancel = false, std::function<void()> meanwhile = {})
-    {
-        script.expectModal([=](QDialog* d) {
-            EXPECT_EQ(d->windowTitle(), caption);
-            EXPECT_EQ(d->findChild<QLabel*>("Prompt")->text(), prompt);
-            auto* combo = d->findChild<QComboBox*>("List");
-            EXPECT_EQ(combo->count(), rows);
-            EXPECT_EQ(combo->currentIndex(), preset);
-            combo->setCurrentIndex(pick);
-            if (meanwhile) meanwhile();
-            d->findChild<QPushButton*>(cancel ? "Cancel" : "OK")->click();
-            return d->result();
-        });
-    }
-
-    // A motion chart of n pose items chained by main links, the first the start.
-    void motionChain(int n)
-    {
-        doc.Kind = ckMotion;
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(doc.NewItem(10, 10 + 40 * i, itPose), i);
-            if (i > 0) {
-                const int l = doc.AppendLinks(1);
-                doc.Links[size_t(l)].Origin = i - 1;
-                doc.Links[size_t(l)].Final = i;
-            }
-        }
-        doc.Start = 0;
-    }
-    // A scenario chart of motion references to the slots, chained.
-    void scenarioChain(const std::vector<int>& motions)
-    {
-        doc.Kind = ckScenario;
-        for (size_t i = 0; i < motions.size(); ++i) {
-            ASSERT_EQ(doc.NewItem(10, 10 + 40 * int(i), itMotion), int(i));
-            doc.Items[i].Speed = uint8_t(motions[i]);
-            if (i > 0) {
-                const int l = doc.AppendLinks(1);
-                doc.Links[size_t(l)].Origin = int(i) - 1;
-                doc.Links[size_t(l)].Final = int(i);
-            }
-        }
-        doc.Start = 0;
-    }
-
-    QString lastStatus() const { return board.statusLines.isEmpty() ? QString() : board.statusLines.last(); }
-
-    // The flows switch the status streams on and off around their dialogs;
-    // the board sends no stream packet here, so none lands inside a reply of
-    // the brackets (tests/protocol shows a packet inside a reply on purpose).
-    ProtocolFixture board{boardsim::Options{.streams = false}};
-    DialogScript script;
-    TChartDocument doc;
-    TCompiler comp{doc};
-    TBoardFlows flows{doc, comp};
-    QStringList qvd, list, trace;
-    std::vector<bool> busyChanges;
-    int redraws = 0;
-    size_t seenRequests = 0;
-};
-
-// Going to sleep: read word, read live line, write freed line, write word,
-// write line back. Waking: read word, write word.
-const QString Sleep = QStringLiteral("F1 FC FD F2 FD");
-const QString Wake = QStringLiteral("F1 F2");
+using namespace boardflows_test;
 
 TEST_F(BoardFlowsTest, WriteMotionSleepsWritesHeaderAndLinesAndWakes)
 {
@@ -382,277 +248,6 @@ TEST_F(BoardFlowsTest, CompileSendsNothingAndFillsTheViews)
     EXPECT_TRUE(board.statusLines.isEmpty());
 }
 
-// Each dialog flow: the board switches around the dialog's own steps.
-TEST_F(BoardFlowsTest, DialogFlowsBracketTheirDialogs)
-{
-    auto& h = flows.Hooks;
-    h.HomeSetTrimRanges = [this](const QByteArray&) { mark("ranges"); };
-    h.HomeSetTrimData = [this](const QByteArray&) { mark("trims"); };
-    h.HomeShowModal = [this] { mark("modal"); };
-    h.HomeGetTrimData = [this] { mark("get"); return QByteArray(48, 0x11); };
-    h.OptLoadFromBoard = [this] { mark("load"); return true; };
-    h.OptShowModal = [this] { mark("modal"); };
-    h.AdLoadFromBoard = [this] { mark("load"); return true; };
-    h.AdShowModal = [this] { mark("modal"); };
-    h.AdStoreToBoard = [this] { mark("store"); return true; };
-    h.ZvmReadChannelMasks = [this] { mark("masks"); return true; };
-    h.ZvmFillList = [this] { mark("fill"); };
-    h.ZvmShowModal = [this] { mark("modal"); };
-    h.PropoLoadFromBoard = [this] { mark("load"); return true; };
-    h.PropoShowValues = [this] { mark("show"); };
-    h.PropoShowModal = [this] { mark("modal"); };
-    h.PropoStoreToBoard = [this] { mark("store"); return true; };
-
-    struct Case {
-        const char* name;
-        void (TBoardFlows::*click)();
-        QString trace;
-    };
-    const Case cases[] = {
-        {"trim", &TBoardFlows::HomeBtnClick,
-         Sleep + " E9 ranges F9 trims " + Wake + " modal " + Sleep + " get FA " + Wake},
-        {"options", &TBoardFlows::OptionBtnClick, Sleep + " load " + Wake + " modal"},
-        {"analog", &TBoardFlows::AdBtnClick, "load F1 F2 modal F1 F2 store"},
-        {"serial servos", &TBoardFlows::ZVMBtnClick, "masks F1 F2 fill modal F1 F2"},
-        {"transmitter", &TBoardFlows::OptionMenu3Click, "F1 F2 load show modal store F1 F2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        trace.clear();
-        newOps();
-        (flows.*c.click)();
-        EXPECT_EQ(traceText(), c.trace);
-    }
-    // The trims went back to the stored copy; the streams and the
-    // serial-servo mode are off again.
-    EXPECT_EQ(board.sim().record(Record::Trim, Copy::Stored), boardsim::Bytes(48, 0x11));
-    EXPECT_EQ(requests(0xF9)[0], boardsim::BoardSim::frame({0xF9, 0x02}));
-    EXPECT_EQ(requests(0xFA)[0][1], 0x03);
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0104, 0);
-    EXPECT_EQ(board.sim().systemWord(Copy::Stored) & 0x4000, 0);
-    EXPECT_TRUE(board.statusLines.isEmpty());
-}
-
-TEST_F(BoardFlowsTest, TrimDialogClosedAnyWayWritesTheTrimsBack)
-{
-    // Without a trim dialog the trims read are written back unchanged.
-    std::array<uint16_t, 24> trims{};
-    for (int i = 0; i < 24; ++i) trims[size_t(i)] = uint16_t(0x100 + i);
-    board.sim().setChannelValues(Record::Trim, trims, Copy::Stored);
-    flows.HomeBtnClick();
-    const auto writes = requests(0xFA);
-    ASSERT_EQ(writes.size(), 1u);
-    const boardsim::Bytes stored = board.sim().record(Record::Trim, Copy::Stored);
-    EXPECT_EQ(boardsim::Bytes(writes[0].begin() + 2, writes[0].end() - 1), stored);
-    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Stored), trims);
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0);
-}
-
-TEST_F(BoardFlowsTest, TransmitterFailureReportsCommunicationFailure)
-{
-    cmd::RetryCount = 1;
-    // A failed load switches the stream off again.
-    flows.Hooks.PropoLoadFromBoard = [] { return false; };
-    flows.OptionMenu3Click();
-    EXPECT_EQ(lastStatus(), "通信失敗");
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0004, 0);
-
-    // A board that does not answer the stream switch.
-    board.statusLines.clear();
-    flows.Hooks.PropoLoadFromBoard = [] { return true; };
-    bool shown = false;
-    flows.Hooks.PropoShowModal = [&] { shown = true; };
-    board.sim().addFault(boardsim::Fault::silent());
-    flows.OptionMenu3Click();
-    EXPECT_EQ(lastStatus(), "通信失敗");
-    EXPECT_FALSE(shown);
-
-    // A failed store.
-    board.statusLines.clear();
-    flows.Hooks.PropoStoreToBoard = [] { return false; };
-    flows.OptionMenu3Click();
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(lastStatus(), "通信失敗");
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0004, 0);
-}
-
-// The flows of the board settings dialogs hold the messages from other
-// programs while their dialog is open and release them once their chain has
-// ended.
-TEST_F(BoardFlowsTest, SettingsFlowsHoldTheMessages)
-{
-    QList<bool> holds;
-    int shownHeld = 0;
-    flows.Hooks.HoldWindowMessages = [&](bool held) { holds << held; };
-    const auto shown = [&] { shownHeld += holds == QList<bool>{true} ? 1 : 0; };
-    flows.Hooks.OptLoadFromBoard = [] { return true; };
-    flows.Hooks.OptShowModal = shown;
-    flows.Hooks.AdLoadFromBoard = [] { return true; };
-    flows.Hooks.AdStoreToBoard = [] { return true; };
-    flows.Hooks.AdShowModal = shown;
-    flows.Hooks.ZvmReadChannelMasks = [] { return true; };
-    flows.Hooks.ZvmFillList = [] {};
-    flows.Hooks.ZvmShowModal = shown;
-    flows.Hooks.PropoLoadFromBoard = [] { return true; };
-    flows.Hooks.PropoStoreToBoard = [] { return true; };
-    flows.Hooks.PropoShowModal = shown;
-    const std::pair<const char*, void (TBoardFlows::*)()> cases[] = {{"options", &TBoardFlows::OptionBtnClick},
-                                                                     {"analog", &TBoardFlows::AdBtnClick},
-                                                                     {"serial servos", &TBoardFlows::ZVMBtnClick},
-                                                                     {"transmitter", &TBoardFlows::OptionMenu3Click}};
-    for (const auto& [name, click] : cases) {
-        holds.clear();
-        shownHeld = 0;
-        (flows.*click)();
-        EXPECT_EQ(shownHeld, 1) << name;
-        EXPECT_EQ(holds, (QList<bool>{true, false})) << name;
-    }
-}
-
-TEST_F(BoardFlowsTest, FailedSleepStopsTheFlowAndSaysSo)
-{
-    cmd::RetryCount = 1;
-    bool loaded = false;
-    flows.Hooks.OptLoadFromBoard = [&] { return loaded = true; };
-    board.sim().addFault(boardsim::Fault::silent());
-    flows.OptionBtnClick();
-    EXPECT_FALSE(loaded);
-    EXPECT_EQ(board.statusLines, QStringList{"通信失敗"});
-
-    // A failed options load leaves the board asleep.
-    flows.Hooks.OptLoadFromBoard = [] { return false; };
-    bool shown = false;
-    flows.Hooks.OptShowModal = [&] { shown = true; };
-    flows.OptionBtnClick();
-    EXPECT_FALSE(shown);
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 1);
-}
-
-// A dialog whose load or store step nobody filled in: the flow fails there
-// as on a failed board command, and says which hook is missing.
-struct MissingStep {
-    const char* hook;
-    plat::Hook<bool()> BoardFlowHooks::*step;
-    void (TBoardFlows::*click)();
-    const char* trace;
-    const char* status;
-};
-
-class MissingStepTest : public BoardFlowsTest, public ::testing::WithParamInterface<MissingStep> {
-protected:
-    void SetUp() override
-    {
-        BoardFlowsTest::SetUp();
-        auto& h = flows.Hooks;
-        h.OptLoadFromBoard = [this] { mark("load"); return true; };
-        h.AdLoadFromBoard = [this] { mark("load"); return true; };
-        h.AdStoreToBoard = [this] { mark("store"); return true; };
-        h.ZvmReadChannelMasks = [this] { mark("masks"); return true; };
-        h.PropoLoadFromBoard = [this] { mark("load"); return true; };
-        h.PropoStoreToBoard = [this] { mark("store"); return true; };
-        h.OptShowModal = [this] { mark("modal"); };
-        h.AdShowModal = [this] { mark("modal"); };
-        h.ZvmShowModal = [this] { mark("modal"); };
-        h.PropoShowModal = [this] { mark("modal"); };
-        critical().clear();
-        previous = qInstallMessageHandler(&MissingStepTest::collect);
-    }
-    void TearDown() override { qInstallMessageHandler(previous); }
-
-    static QStringList& critical()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static void collect(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtCriticalMsg) critical() << text;
-    }
-
-    QtMessageHandler previous = nullptr;
-};
-
-TEST_P(MissingStepTest, StopsItsFlowAndNamesTheHook)
-{
-    const MissingStep& c = GetParam();
-    (flows.Hooks.*c.step).reset();
-    (flows.*c.click)();
-    EXPECT_EQ(traceText(), QString::fromUtf8(c.trace));
-    EXPECT_EQ(lastStatus(), QString::fromUtf8(c.status));
-    ASSERT_EQ(critical().size(), 1);
-    EXPECT_TRUE(critical()[0].contains(QLatin1String(c.hook))) << critical()[0].toStdString();
-    EXPECT_FALSE(flows.FlowBusy());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    DialogFlows, MissingStepTest,
-    ::testing::Values(
-        // The options load fails with the board asleep, as a failed read does.
-        MissingStep{"OptLoadFromBoard", &BoardFlowHooks::OptLoadFromBoard, &TBoardFlows::OptionBtnClick,
-                    "F1 FC FD F2 FD", "通信失敗"},
-        MissingStep{"AdLoadFromBoard", &BoardFlowHooks::AdLoadFromBoard, &TBoardFlows::AdBtnClick, "", "通信失敗"},
-        MissingStep{"AdStoreToBoard", &BoardFlowHooks::AdStoreToBoard, &TBoardFlows::AdBtnClick,
-                    "load F1 F2 modal F1 F2", "通信失敗"},
-        MissingStep{"ZvmReadChannelMasks", &BoardFlowHooks::ZvmReadChannelMasks, &TBoardFlows::ZVMBtnClick, "",
-                    "通信失敗"},
-        MissingStep{"PropoLoadFromBoard", &BoardFlowHooks::PropoLoadFromBoard, &TBoardFlows::OptionMenu3Click,
-                    "F1 F2 F1 F2", "通信失敗"},
-        MissingStep{"PropoStoreToBoard", &BoardFlowHooks::PropoStoreToBoard, &TBoardFlows::OptionMenu3Click,
-                    "F1 F2 load modal F1 F2", "通信失敗"}),
-    [](const ::testing::TestParamInfo<MissingStep>& info) { return std::string(info.param.hook); });
-
-// While one flow runs (its chooser, question or dialog is open), every other
-// flow does nothing: no dialog, no exchange, no compilation.
-TEST_F(BoardFlowsTest, ASecondFlowStartedDuringTheFirstDoesNothing)
-{
-    motionChain(2);
-    int inside = 0;
-    auto tryOthers = [&] {
-        ++inside;
-        EXPECT_TRUE(flows.FlowBusy());
-        const auto before = board.sim().count(boardsim::LogKind::Request);
-        const auto linesBefore = comp.MotionLines.size();
-        flows.MotReadBtnClick();
-        flows.MotWriteBtnClick();
-        flows.MotDelBtnClick();
-        flows.MotRunBtnClick();
-        flows.MotStpBtnClick();
-        flows.SpeedButton1Click();
-        flows.HomeBtnClick();
-        flows.OptionBtnClick();
-        flows.AdBtnClick();
-        flows.ZVMBtnClick();
-        flows.OptionMenu3Click();
-        flows.CompileBtnClick();
-        flows.HomePosBtnClick();
-        flows.SpeedButton2Click();
-        EXPECT_EQ(board.sim().count(boardsim::LogKind::Request), before);
-        EXPECT_EQ(comp.MotionLines.size(), linesBefore);
-    };
-    // From inside the write flow's chooser: the script allows no second dialog.
-    expectChooser("データ書込", "書き込む場所を選択してください", 80, -1, 2, false, tryOthers);
-    flows.MotWriteBtnClick();
-    EXPECT_TRUE(script.done());
-    EXPECT_EQ(lastStatus(), "書込成功");
-
-    // From inside the trim dialog, with the board awake between the brackets.
-    flows.Hooks.HomeShowModal = tryOthers;
-    flows.HomeBtnClick();
-    // From inside the pose editor's home action.
-    flows.Hooks.PrmHomeAction = [&](QObject*) {
-        tryOthers();
-        return true;
-    };
-    flows.HomePosBtnClick();
-    EXPECT_EQ(inside, 3);
-    EXPECT_FALSE(flows.FlowBusy());
-    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false, true, false, true, false}));
-
-    // Afterwards the flows run again.
-    flows.MotStpBtnClick();
-    EXPECT_EQ(requests(0xF3).size(), 1u);
-}
-
 TEST_F(BoardFlowsTest, PoseActionsGetTheSenderAndTheTableToggles)
 {
     QObject button;
@@ -725,20 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PoseButtonCase{"home without the editor", false, false, nullptr, true}),
     [](const auto& info) { return caseName(info.param.what); });
 
-TEST_F(BoardFlowsTest, AnExceptionInsideAFlowIsShownAndEndsIt)
-{
-    flows.Hooks.OptLoadFromBoard = [] { return true; };
-    flows.Hooks.OptShowModal = [] { throw std::runtime_error("broken dialog"); };
-    script.expectMessage("エラー", "broken dialog", mb::IdOk);
-    flows.OptionBtnClick();
-    EXPECT_TRUE(script.done());
-    EXPECT_FALSE(flows.FlowBusy());
-}
-
 // ---- A board command that fails part-way ----------------------------------------
 
 // What a failure case needs before its flow runs.
-enum class Arrange { None, ReadMotion, WriteMotion, WriteScenario, Erase, Play, Dialogs };
+enum class Arrange { None, ReadMotion, WriteMotion, WriteScenario, Erase, Play };
 
 struct FailedCommand {
     const char* name;
@@ -750,8 +335,6 @@ struct FailedCommand {
     const char* after;
     // Every status of the flow, in order.
     std::vector<const char*> statuses;
-    // The flow's dialog is shown although a command before it failed.
-    bool dialogShown;
 };
 void PrintTo(const FailedCommand& c, std::ostream* os) { *os << c.name; }
 
@@ -782,46 +365,15 @@ protected:
             script.expectMessage("確認", mb::IdYes);
             break;
         case Arrange::Play: expectChooser("再生番号", "再生する番号を選択してください", 85, -1, 4); break;
-        case Arrange::Dialogs: {
-            auto& h = flows.Hooks;
-            const auto shown = [this] { dialogShown = true; };
-            h.HomeShowModal = shown;
-            h.AdLoadFromBoard = [] { return true; };
-            h.AdShowModal = shown;
-            h.AdStoreToBoard = [] { return true; };
-            h.ZvmReadChannelMasks = [] { return true; };
-            h.ZvmShowModal = shown;
-            break;
-        }
         }
     }
-
-    bool dialogShown = false;
 };
 
 TEST_P(FailedCommandTest, EndsTheFlowWithCommunicationFailure)
 {
     const FailedCommand& c = GetParam();
     arrange(c.arrange);
-    board.statusLines.clear();
-    const QString after = QString::fromUtf8(c.after);
-    bool armed = after.isEmpty();
-    if (armed) board.sim().addFault(c.fault());
-    doc.Hooks.showStatus = [&](const QString& s) {
-        board.statusLines << s;
-        if (!armed && s == after) {
-            board.sim().addFault(c.fault());
-            armed = true;
-        }
-    };
-    (flows.*c.click)();
-
-    EXPECT_TRUE(script.done());
-    QStringList expected;
-    for (const char* s : c.statuses) expected << QString::fromUtf8(s);
-    EXPECT_EQ(board.statusLines, expected);
-    EXPECT_EQ(dialogShown, c.dialogShown);
-    EXPECT_FALSE(flows.FlowBusy());
+    expectFailedCommand([&] { (flows.*c.click)(); }, c.fault, c.after, c.statuses);
 }
 
 boardsim::Fault refuseWordWrite() { return boardsim::Fault::refuseWrite(0xF2); }
@@ -830,140 +382,208 @@ INSTANTIATE_TEST_SUITE_P(
     BoardFlows, FailedCommandTest,
     ::testing::Values(
         FailedCommand{"ReadSleep", Arrange::ReadMotion, &TBoardFlows::MotReadBtnClick, refuseWordWrite, "",
-                      {"通信失敗"}, false},
+                      {"通信失敗"}},
         // The chart is rebuilt already; only the wake fails.
         FailedCommand{"ReadWake", Arrange::ReadMotion, &TBoardFlows::MotReadBtnClick, refuseWordWrite, "読込成功",
                       {"スリープON", "1個目読み込みました", "2個目読み込みました", "3個目読み込みました", "読込成功",
-                       "通信失敗"},
-                      false},
+                       "通信失敗"}},
         FailedCommand{"WriteSleep", Arrange::WriteMotion, &TBoardFlows::MotWriteBtnClick, refuseWordWrite, "",
-                      {"アセンブル成功", "通信失敗"}, false},
+                      {"アセンブル成功", "通信失敗"}},
         FailedCommand{"WriteHeader", Arrange::WriteMotion, &TBoardFlows::MotWriteBtnClick,
-                      [] { return boardsim::Fault::refuseWrite(0xF6); }, "", {"アセンブル成功", "スリープON", "通信失敗"},
-                      false},
+                      [] { return boardsim::Fault::refuseWrite(0xF6); }, "", {"アセンブル成功", "スリープON", "通信失敗"}},
         FailedCommand{"WriteLine", Arrange::WriteMotion, &TBoardFlows::MotWriteBtnClick,
                       [] { return boardsim::Fault::refuseWrite(0xFD); }, "ＰＣＴを書き込ました",
-                      {"アセンブル成功", "スリープON", "ＰＣＴを書き込ました", "通信失敗"}, false},
+                      {"アセンブル成功", "スリープON", "ＰＣＴを書き込ました", "通信失敗"}},
         FailedCommand{"WriteWake", Arrange::WriteMotion, &TBoardFlows::MotWriteBtnClick, refuseWordWrite,
                       "3個目書込みました",
                       {"アセンブル成功", "スリープON", "ＰＣＴを書き込ました", "1個目書込みました", "2個目書込みました",
-                       "3個目書込みました", "通信失敗"},
-                      false},
+                       "3個目書込みました", "通信失敗"}},
         FailedCommand{"WriteScenarioEntry", Arrange::WriteScenario, &TBoardFlows::MotWriteBtnClick,
                       [] { return boardsim::Fault::refuseWrite(0xF8); }, "スリープON",
-                      {"シナリオ変換成功", "スリープON", "通信失敗"}, false},
+                      {"シナリオ変換成功", "スリープON", "通信失敗"}},
         FailedCommand{"Erase", Arrange::Erase, &TBoardFlows::MotDelBtnClick,
-                      [] { return boardsim::Fault::refuseWrite(0xF6); }, "", {"通信失敗"}, false},
+                      [] { return boardsim::Fault::refuseWrite(0xF6); }, "", {"通信失敗"}},
         FailedCommand{"Play", Arrange::Play, &TBoardFlows::MotRunBtnClick,
-                      [] { return boardsim::Fault::refuseWrite(0xF4); }, "", {"通信失敗"}, false},
+                      [] { return boardsim::Fault::refuseWrite(0xF4); }, "", {"通信失敗"}},
         FailedCommand{"Stop", Arrange::None, &TBoardFlows::MotStpBtnClick,
-                      [] { return boardsim::Fault::refuseWrite(0xF3); }, "", {"通信失敗"}, false},
-        FailedCommand{"Pause", Arrange::None, &TBoardFlows::SpeedButton1Click, refuseWordWrite, "", {"通信失敗"},
-                      false},
-        // The trims that did not go back: the board is still woken.
-        FailedCommand{"TrimWrite", Arrange::Dialogs, &TBoardFlows::HomeBtnClick,
-                      [] { return boardsim::Fault::refuseWrite(0xFA); }, "", {"通信失敗"}, true},
-        FailedCommand{"TrimRead", Arrange::Dialogs, &TBoardFlows::HomeBtnClick,
-                      [] { return boardsim::Fault::badCheck(0xF9); }, "", {"通信失敗"}, false},
-        // The analog dialog opens although its stream did not start.
-        FailedCommand{"AnalogStream", Arrange::Dialogs, &TBoardFlows::AdBtnClick, refuseWordWrite, "",
-                      {"通信失敗"}, true},
-        FailedCommand{"SerialServoMode", Arrange::Dialogs, &TBoardFlows::ZVMBtnClick, refuseWordWrite, "",
-                      {"通信失敗"}, false}),
+                      [] { return boardsim::Fault::refuseWrite(0xF3); }, "", {"通信失敗"}},
+        FailedCommand{"Pause", Arrange::None, &TBoardFlows::SpeedButton1Click, refuseWordWrite, "", {"通信失敗"}}),
     [](const ::testing::TestParamInfo<FailedCommand>& info) { return std::string(info.param.name); });
 
-TEST_F(BoardFlowsTest, TrimWriteRefusedStillWakesTheBoard)
+// ---- The engine that runs a board dialog's steps ----------------------------------
+
+// A stop command: the board refuses it when the case says so.
+bool stopCommand()
 {
-    board.sim().addFault(boardsim::Fault::refuseWrite(0xFA));
-    flows.HomeBtnClick();
-    EXPECT_EQ(lastStatus(), "通信失敗");
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0) << "awake";
+    QByteArray pattern(cmd::StopPatternLen, char(0xFF));
+    return cmd::StopMotion(true, pattern);
 }
 
-// ---- Status streams switched off however their flow ends -------------------------
-
-// The analog and transmitter flows switch their status stream on around
-// their dialog. Whatever fails, the stream is off when the flow has ended:
-// a failed switch-off gets one more attempt, and a flow that ends before
-// its switch-off (a lost answer to the switch-on, an exception) still sends
-// one. A stream left on would put its packets into the replies of later
-// commands.
-struct StreamCase {
-    const char* name;
-    void (TBoardFlows::*click)();
-    uint16_t bit;
-    // The fault goes on this exchange of the flow (1 = its first) ...
-    int exchange;
-    boardsim::Fault (*fault)();
-    // ... or the dialog throws.
-    bool throws;
-    // The opcodes and steps of the flow, in order.
+// What a step that fails, or that nobody filled in, does to its flow by its
+// failure behaviour: the flow around it is a mark before and a mark after.
+struct PolicyCase {
+    const char* what;
+    TStepFailure onFailure;
+    // The step has no Run; else the board refuses it.
+    bool missing;
+    // The opcodes and marks of the flow, in order.
     const char* trace;
+    // The flow ends with "通信失敗".
+    bool failed;
+    // A qCritical names the missing step.
+    bool named;
 };
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.what; }
 
-class StreamLeftOnTest : public BoardFlowsTest, public ::testing::WithParamInterface<StreamCase> {};
+class StepPolicyTest : public BoardFlowsTest, public ::testing::WithParamInterface<PolicyCase> {};
 
-TEST_P(StreamLeftOnTest, StreamIsOffAfterTheFlowAndLaterCommandsWork)
+TEST_P(StepPolicyTest, FailedOrMissingStepActsByItsFailureBehaviour)
 {
-    const StreamCase& c = GetParam();
-    auto& h = flows.Hooks;
-    const auto modal = [this, &c] {
-        mark("modal");
-        if (c.throws) throw std::runtime_error("broken dialog");
-    };
-    h.AdLoadFromBoard = [this] { mark("load"); return true; };
-    h.AdShowModal = modal;
-    h.AdStoreToBoard = [this] { mark("store"); return true; };
-    h.PropoLoadFromBoard = [this] { mark("load"); return true; };
-    h.PropoShowValues = [this] { mark("show"); };
-    h.PropoShowModal = modal;
-    h.PropoStoreToBoard = [this] { mark("store"); return true; };
-    if (c.throws)
-        script.expectMessage("エラー", "broken dialog", mb::IdOk);
-    else
-        board.faultAt(c.exchange, c.fault());
-    newOps();
+    const PolicyCase& c = GetParam();
+    ASSERT_TRUE(flows.Register(dialogOf(
+        QStringLiteral("TestBtn"),
+        {boardstep::Action(QStringLiteral("Before"), [this] { mark("before"); }),
+         boardstep::Command(QStringLiteral("StopIt"), c.missing ? std::function<bool()>() : stopCommand, c.onFailure),
+         boardstep::Action(QStringLiteral("After"), [this] { mark("after"); })})));
+    if (!c.missing) board.sim().addFault(boardsim::Fault::refuseWrite(0xF3));
+    const CriticalMessages critical;
 
-    (flows.*c.click)();
+    flows.DialogBtnClick(QStringLiteral("TestBtn"));
 
-    EXPECT_TRUE(script.done());
     EXPECT_EQ(traceText(), QString::fromUtf8(c.trace));
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & c.bit, 0) << board.sim().dump();
-    if (!c.throws) {
-        EXPECT_EQ(lastStatus(), "通信失敗");
+    EXPECT_EQ(board.statusLines, c.failed ? QStringList{"通信失敗"} : QStringList{});
+    if (c.named) {
+        ASSERT_EQ(critical.list().size(), 1);
+        EXPECT_TRUE(critical.list()[0].contains(QLatin1String("StopIt"))) << critical.list()[0].toStdString();
+        EXPECT_TRUE(critical.list()[0].contains(QLatin1String("TestBtn"))) << critical.list()[0].toStdString();
+    } else {
+        EXPECT_TRUE(critical.list().isEmpty());
     }
+    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
     EXPECT_FALSE(flows.FlowBusy());
-
-    // Every reply of a later read would carry a packet of a stream still on.
-    boardsim::Options o = board.sim().options();
-    o.packetsInReplies = boardsim::kForever;
-    board.sim().setOptions(o);
-    uint16_t word = 0;
-    EXPECT_TRUE(cmd::ReadSystemWord(false, word)) << board.sim().dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BoardFlows, StreamLeftOnTest,
-    ::testing::Values(
-        StreamCase{"AnalogSwitchOffRefused", &TBoardFlows::AdBtnClick, 0x0100, 4,
-                   [] { return boardsim::Fault::refuseWrite(0xF2); }, false,
-                   "load F1 F2 modal F1 F2 F1 F2 store"},
-        StreamCase{"AnalogSwitchOffUnanswered", &TBoardFlows::AdBtnClick, 0x0100, 3,
-                   [] { return boardsim::Fault::silent(); }, false, "load F1 F2 modal F1 F2 store"},
-        StreamCase{"AnalogDialogThrows", &TBoardFlows::AdBtnClick, 0x0100, 0, nullptr, true,
-                   "load F1 F2 modal F1 F2"},
-        StreamCase{"TransmitterSwitchOnAnswerShort", &TBoardFlows::OptionMenu3Click, 0x0004, 2,
-                   [] { return boardsim::Fault::shortBy(1, 0xF2); }, false, "F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOnAnswerAfterAStrayByte", &TBoardFlows::OptionMenu3Click, 0x0004, 2,
-                   [] { return boardsim::Fault::strayBytes({0x55}, 0xF2); }, false, "F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOffRefused", &TBoardFlows::OptionMenu3Click, 0x0004, 4,
-                   [] { return boardsim::Fault::refuseWrite(0xF2); }, false,
-                   "F1 F2 load show modal store F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOffUnanswered", &TBoardFlows::OptionMenu3Click, 0x0004, 3,
-                   [] { return boardsim::Fault::silent(); }, false, "F1 F2 load show modal store F1 F2"},
-        StreamCase{"TransmitterDialogThrows", &TBoardFlows::OptionMenu3Click, 0x0004, 0, nullptr, true,
-                   "F1 F2 load show modal F1 F2"}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+    BoardFlows, StepPolicyTest,
+    ::testing::Values(PolicyCase{"stop, refused", TStepFailure::Stop, false, "before F3", true, false},
+                      PolicyCase{"go on, refused", TStepFailure::GoOn, false, "before F3 after", true, false},
+                      PolicyCase{"unchecked, refused", TStepFailure::Unchecked, false, "before F3 after", false, false},
+                      PolicyCase{"stop, missing", TStepFailure::Stop, true, "before", true, true},
+                      PolicyCase{"go on, missing", TStepFailure::GoOn, true, "before after", true, true},
+                      PolicyCase{"unchecked, missing", TStepFailure::Unchecked, true, "before after", false, false}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+// A read leaves its data (without the check byte) for the dialog, which may
+// replace it, and a write sends what is there; without a giver the data
+// read goes back unchanged.
+TEST_F(BoardFlowsTest, TheBlockGoesFromTheReadThroughTheDialogToTheWrite)
+{
+    std::array<uint16_t, 24> trims{};
+    for (int i = 0; i < 24; ++i) trims[size_t(i)] = uint16_t(0x4000 + i);
+    board.sim().setChannelValues(Record::Trim, trims, Copy::Stored);
+    const boardsim::Bytes stored = board.sim().record(Record::Trim, Copy::Stored);
+    QByteArray taken;
+    const auto dialog = [&](const QString& name, bool gives) {
+        return dialogOf(
+            name, {boardstep::Read(QStringLiteral("Read"), [](QByteArray& r) { return cmd::ReadTrim(true, r); },
+                                   TStepFailure::Stop),
+                   boardstep::Take(QStringLiteral("Take"), [&](const QByteArray& b) { taken = b; }),
+                   boardstep::Give(QStringLiteral("Give"),
+                                   gives ? std::function<QByteArray()>([] { return QByteArray(48, 0x22); })
+                                         : std::function<QByteArray()>()),
+                   boardstep::Write(QStringLiteral("Write"), [](QByteArray& d) { return cmd::WriteTrim(true, true, d); },
+                                    TStepFailure::GoOn)});
+    };
+    ASSERT_TRUE(flows.Register(dialog("KeepBtn", false)));
+    ASSERT_TRUE(flows.Register(dialog("GiveBtn", true)));
+
+    flows.DialogBtnClick(QStringLiteral("KeepBtn"));
+    EXPECT_EQ(ProtocolFixture::toB(taken), stored);
+    const auto writes = requests(0xFA);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(boardsim::Bytes(writes[0].begin() + 2, writes[0].end() - 1), stored);
+
+    flows.DialogBtnClick(QStringLiteral("GiveBtn"));
+    EXPECT_EQ(ProtocolFixture::toB(taken), stored);
+    EXPECT_EQ(board.sim().record(Record::Trim, Copy::Stored), boardsim::Bytes(48, 0x22));
+    EXPECT_TRUE(board.statusLines.isEmpty());
+}
+
+// Streams a flow switched on and did not switch off itself go off when it
+// ends, the last one first, before the messages from other programs are
+// released; a switch-off without a stream on is a missing step.
+TEST_F(BoardFlowsTest, StreamsLeftOnGoOffLastFirstBeforeTheMessagesAreReleased)
+{
+    flows.Hooks.HoldWindowMessages = [this](bool held) { mark(held ? "held" : "released"); };
+    TBoardDialog dialog = dialogOf(QStringLiteral("TwoStreams"), {}, true);
+    dialog.Steps = {
+        boardstep::StreamOn(QStringLiteral("AnalogOn"), [] { return cmd::SetAdStream(0); },
+                            [] { return cmd::SetAdStream(1); }, TStepFailure::Stop),
+        boardstep::StreamOn(QStringLiteral("TransmitterOn"), [] { return cmd::SetPropoStream(1); },
+                            [] { return cmd::SetPropoStream(0); }, TStepFailure::Stop),
+        boardstep::Action(QStringLiteral("Broken"), [this] {
+            mark("broken");
+            throw std::runtime_error("broken dialog");
+        })};
+    ASSERT_TRUE(flows.Register(dialog));
+    script.expectMessage("エラー", "broken dialog", mb::IdOk);
+
+    flows.DialogBtnClick(QStringLiteral("TwoStreams"));
+
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(traceText(), "held F1 F2 F1 F2 broken F1 F2 F1 F2 released");
+    const auto writes = requests(0xF2);
+    ASSERT_EQ(writes.size(), 4u);
+    const auto word = [&](size_t k) { return uint16_t(writes[k][2] << 8 | writes[k][3]); };
+    EXPECT_EQ(word(2) & 0x0104, 0x0100) << "the transmitter stream first";
+    EXPECT_EQ(word(3) & 0x0104, 0);
+    EXPECT_FALSE(flows.FlowBusy());
+
+    ASSERT_TRUE(flows.Register(dialogOf(QStringLiteral("OffOnly"),
+                                        {boardstep::StreamOff(QStringLiteral("NothingOn"), TStepFailure::Stop),
+                                         boardstep::Action(QStringLiteral("After"), [this] { mark("after"); })})));
+    const CriticalMessages critical;
+    trace.clear();
+    flows.DialogBtnClick(QStringLiteral("OffOnly"));
+    EXPECT_EQ(traceText(), "");
+    EXPECT_EQ(lastStatus(), "通信失敗");
+    ASSERT_EQ(critical.list().size(), 1);
+    EXPECT_TRUE(critical.list()[0].contains(QLatin1String("NothingOn")));
+}
+
+// The dialogs in the order of registration, each button name once; a name
+// nobody registered and a dialog whose form is gone run nothing.
+TEST_F(BoardFlowsTest, RegistryKeepsTheOrderAndRunsOnlyLiveDialogs)
+{
+    QStringList told;
+    flows.Hooks.DialogRegistered = [&](const TBoardDialog& d) { told << d.ButtonName; };
+    auto form = std::make_unique<QObject>();
+    const auto stopping = [&](const char* name, const QObject* owner) {
+        return dialogOf(QString::fromLatin1(name),
+                        {boardstep::Command(QStringLiteral("Stop"), stopCommand, TStepFailure::Stop)}, false, owner);
+    };
+    {
+        const CriticalMessages critical;
+        EXPECT_TRUE(flows.Register(stopping("FirstBtn", form.get())));
+        EXPECT_TRUE(flows.Register(stopping("SecondBtn", nullptr)));
+        EXPECT_FALSE(flows.Register(stopping("FirstBtn", nullptr)));
+        EXPECT_FALSE(flows.Register(stopping("", nullptr)));
+        EXPECT_EQ(critical.list().size(), 2);
+    }
+    EXPECT_EQ(told, (QStringList{"FirstBtn", "SecondBtn"}));
+    ASSERT_EQ(flows.Dialogs().size(), 2u);
+    EXPECT_EQ(flows.Dialogs()[0].ButtonName, "FirstBtn");
+    EXPECT_EQ(flows.FindDialog("SecondBtn"), &flows.Dialogs()[1]);
+    EXPECT_EQ(flows.FindDialog("ThirdBtn"), nullptr);
+
+    flows.DialogBtnClick(QStringLiteral("FirstBtn"));
+    flows.DialogBtnClick(QStringLiteral("SecondBtn"));
+    EXPECT_EQ(newOps(), "F3 F3");
+    form.reset();
+    flows.DialogBtnClick(QStringLiteral("FirstBtn"));
+    flows.DialogBtnClick(QStringLiteral("ThirdBtn"));
+    EXPECT_EQ(newOps(), "");
+    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false, true, false}));
+}
 
 } // namespace

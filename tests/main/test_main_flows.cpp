@@ -4,13 +4,16 @@
 #include "MainFixture.h"
 
 #include "chart/TableDlg.h"
+#include "main/BoardDialog.h"
 #include "main/BoardFlows.h"
+#include "main/Icons.h"
 #include "main/FormDlg.h"
 #include "main/WindowMessages.h"
 #include "platform/Adapters.h"
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -59,6 +62,46 @@ TEST_F(MainFlows, SlotTableEraseAndTableButtonGoThroughTheFlows)
     EXPECT_TRUE(w->Forms.TableDlg->isVisible());
     find<QToolButton>("TableBtn")->click();
     EXPECT_FALSE(w->Forms.TableDlg->isVisible());
+}
+
+// A registered board dialog gets its button before the table button, in the
+// order of registration, with the look of the bar's other buttons; a click
+// runs its flow, a held message waits for its end.
+TEST_F(MainFlows, RegisteredBoardDialogsGetTheirButtonsBeforeTheTableButton)
+{
+    QStringList ran;
+    const auto dialog = [&](const char* name, const char* hint, bool holds) {
+        TBoardDialog d;
+        d.ButtonName = QString::fromLatin1(name);
+        d.Hint = QString::fromUtf8(hint);
+        d.Glyph = [](QPainter& p) { p.fillRect(QRectF(2, 2, 12, 12), glyph::Green); };
+        d.HoldsMessages = holds;
+        d.Steps = {boardstep::Action(QStringLiteral("Show"), [&, name, holds] {
+            ran << QString::fromLatin1(name);
+            EXPECT_EQ(w->MessageServer->held(), holds) << name;
+        })};
+        return d;
+    };
+    ASSERT_TRUE(w->Flows->Register(dialog("FirstBtn", "一番目", true)));
+    ASSERT_TRUE(w->Flows->Register(dialog("SecondBtn", "二番目", false)));
+
+    QStringList bar;
+    for (QAction* a : w->ToolsMenu->actions())
+        if (QWidget* b = w->ToolsMenu->widgetForAction(a)) bar << b->objectName();
+    EXPECT_EQ(bar, (QStringList{"FirstBtn", "SecondBtn", "TableBtn"}));
+    auto* first = find<QToolButton>("FirstBtn");
+    auto* table = find<QToolButton>("TableBtn");
+    EXPECT_EQ(first->toolTip(), QStringLiteral("一番目"));
+    EXPECT_EQ(first->size(), table->size());
+    EXPECT_EQ(first->iconSize(), table->iconSize());
+    EXPECT_EQ(first->autoRaise(), table->autoRaise());
+    EXPECT_EQ(first->focusPolicy(), table->focusPolicy());
+    EXPECT_EQ(first->icon().pixmap(QSize(16, 16)).toImage().pixelColor(8, 8), glyph::Green);
+
+    find<QToolButton>("SecondBtn")->click();
+    first->click();
+    EXPECT_EQ(ran, (QStringList{"SecondBtn", "FirstBtn"}));
+    EXPECT_FALSE(w->MessageServer->held());
 }
 
 } // namespace

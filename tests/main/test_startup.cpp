@@ -80,10 +80,9 @@ TEST_F(StartUp, ControlsCarryTheirHintsAndTags)
         {"Link2Btn", "分岐配線", 5}, {"CompileBtn", "コンパイル", -1}, {"HomePosBtn", "ホームポジション", -1},
         {"SpeedButton2", "トリムポジション", -1}, {"MotWriteBtn", "書込", -1}, {"MotReadBtn", "読込", -1},
         {"MotDelBtn", "消去", -1}, {"MotStpBtn", "停止", -1}, {"SpeedButton1", "一時停止", -1},
-        {"MotRunBtn", "再生", -1}, {"HomeBtn", "トリム調整", -1}, {"OptionBtn", "オプション", -1},
-        {"AdBtn", "アナログ", -1}, {"ZVMBtn", "ＺＶＭ", -1}, {"OptionMenu3", "受信機", -1},
-        {"TableBtn", "テーブル", -1},
+        {"MotRunBtn", "再生", -1}, {"TableBtn", "テーブル", -1},
     };
+    // The board dialogs' buttons come with the dialogs (tests/program).
     for (const Row& r : rows) {
         auto* b = find<QToolButton>(r.name);
         ASSERT_NE(b, nullptr);
@@ -188,26 +187,7 @@ TEST_F(Closing, CloseDuringBoardCommandWaitsForItsEnd)
 
 // ---- The window as a new user meets it ----------------------------------------
 
-TEST_F(StartUp, EveryCommandButtonIsVisibleAtTheStartUpSize)
-{
-    w->show();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(w->size(), QSize(650, 580));
-    for (QToolBar* bar : {w->ToolBar1, w->ToolsMenu, w->CommMenu, w->PartsMenu, w->CommandMenu}) {
-        SCOPED_TRACE(bar->objectName().toStdString());
-        // Buttons that do not fit go into the bar's overflow menu "»".
-        if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
-            EXPECT_FALSE(more->isVisible());
-        const QRect inWindow(QPoint(0, 0), w->size());
-        for (QWidget* control : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_"))) continue;
-            SCOPED_TRACE(control->objectName().toStdString());
-            EXPECT_TRUE(control->isVisible());
-            const QRect r(control->mapTo(w, QPoint(0, 0)), control->size());
-            EXPECT_TRUE(inWindow.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-        }
-    }
-}
+TEST_F(StartUp, EveryCommandButtonIsVisibleAtTheStartUpSize) { expectEveryBarControlShown(); }
 
 struct StatusTimeCase {
     const char* locale;

@@ -1,5 +1,6 @@
 // The program's forms together: their order, their globals, the hooks they
-// fill, and the main window opening and hiding the real editors.
+// fill, the board dialogs they register, and the main window opening and
+// hiding the real editors.
 #include "ProgramFixture.h"
 #include "ProtocolFixture.h"
 
@@ -10,7 +11,9 @@
 #include "editors/PortDlg.h"
 #include "editors/PrmDlg.h"
 #include "editors/SetDlg.h"
+#include "main/BoardDialog.h"
 #include "main/BoardFlows.h"
+#include "main/Icons.h"
 #include "platform/Colors.h"
 #include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
@@ -28,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QToolBar>
 #include <utility>
 #include <vector>
 
@@ -86,13 +90,9 @@ TEST_F(Forms, EveryHookIsSetOnceTheFormsExist)
         HOOK(e.PoseEditor.Show), HOOK(e.PoseEditor.Hide), HOOK(e.SettingEditor.Show), HOOK(e.SettingEditor.Hide),
         HOOK(e.BranchEditor.Show), HOOK(e.BranchEditor.Hide), HOOK(e.MixingEditor.Show),
         HOOK(e.MixingEditor.Hide), HOOK(e.ConversionDialog), HOOK(e.AtExit),
-        HOOK(f.GetMotionList), HOOK(f.GetScenarioList), HOOK(f.TableWindow), HOOK(f.HomeSetTrimRanges),
-        HOOK(f.HomeSetTrimData), HOOK(f.HomeGetTrimData), HOOK(f.HomeShowModal), HOOK(f.OptLoadFromBoard),
-        HOOK(f.OptShowModal), HOOK(f.AdLoadFromBoard), HOOK(f.AdShowModal), HOOK(f.AdStoreToBoard),
-        HOOK(f.ZvmReadChannelMasks), HOOK(f.ZvmFillList), HOOK(f.ZvmShowModal), HOOK(f.PropoLoadFromBoard),
-        HOOK(f.PropoShowValues), HOOK(f.PropoShowModal), HOOK(f.PropoStoreToBoard), HOOK(f.PrmHomeAction),
-        HOOK(f.PrmTrimAction), HOOK(PrmDlg->ChannelTable), HOOK(PrmDlg->LinkListClosed),
-        HOOK(f.BusyChanged), HOOK(f.HoldWindowMessages),
+        HOOK(f.GetMotionList), HOOK(f.GetScenarioList), HOOK(f.TableWindow), HOOK(f.PrmHomeAction),
+        HOOK(f.PrmTrimAction), HOOK(PrmDlg->ChannelTable), HOOK(PrmDlg->LinkListClosed), HOOK(f.BusyChanged),
+        HOOK(f.HoldWindowMessages), HOOK(f.DialogRegistered),
         HOOK(c.setCaption), HOOK(c.busyChanged), HOOK(c.showStatus), HOOK(c.setStatusPanel1),
         HOOK(c.commPortIndex), HOOK(c.commPortCount), HOOK(c.clearRecvBuffer), HOOK(c.setTableRow),
         HOOK(c.propoValues), HOOK(c.dataCntText), HOOK(c.adSupplyText), HOOK(c.adInputValue),
@@ -120,6 +120,63 @@ TEST_F(Forms, EveryHookIsSetOnceTheFormsExist)
 }
 
 #undef HOOK
+
+// Every board dialog is registered, by the form whose dialog it shows, and
+// has its button in the tool bar before the table button, in the order of
+// registration; every step is filled in.
+TEST_F(Forms, EveryBoardDialogIsRegisteredWithItsButtonAndItsSteps)
+{
+    struct Row {
+        const char* button;
+        const char* hint;
+        QWidget* form;
+    };
+    const Row rows[] = {{"HomeBtn", "トリム調整", HomeDlg},
+                        {"OptionBtn", "オプション", OptDlg},
+                        {"AdBtn", "アナログ", AdDlg},
+                        {"ZVMBtn", "ＺＶＭ", ZVMDlg},
+                        {"OptionMenu3", "受信機", PropoDlg}};
+    const auto& dialogs = w->Flows->Dialogs();
+    ASSERT_EQ(dialogs.size(), std::size(rows));
+    QStringList bar;
+    for (QAction* a : w->ToolsMenu->actions())
+        if (QWidget* b = w->ToolsMenu->widgetForAction(a)) bar << b->objectName();
+    QStringList expectedBar;
+    for (size_t i = 0; i < dialogs.size(); ++i) {
+        const TBoardDialog& d = dialogs[i];
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.button);
+        expectedBar << QString::fromLatin1(r.button);
+        EXPECT_EQ(d.ButtonName, r.button);
+        EXPECT_EQ(d.Owner, r.form);
+        auto* b = find<QToolButton>(r.button);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->parentWidget(), w->ToolsMenu);
+        EXPECT_EQ(b->toolTip(), QString::fromUtf8(r.hint));
+        EXPECT_EQ(d.Hint, b->toolTip());
+        EXPECT_EQ(b->size(), QSize(33, 20));
+        EXPECT_EQ(b->iconSize(), QSize(16, 16));
+        EXPECT_TRUE(b->autoRaise());
+        EXPECT_FALSE(b->isCheckable());
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_EQ(b->icon().pixmap(QSize(16, 16)).toImage(), glyphIcon(d.Glyph).pixmap(QSize(16, 16)).toImage());
+        ASSERT_FALSE(d.Steps.empty());
+        for (const TBoardStep& step : d.Steps) {
+            SCOPED_TRACE(step.Name.toStdString());
+            EXPECT_FALSE(step.Name.isEmpty());
+            if (step.Role == TBoardStep::TRole::StreamOff) continue;
+            EXPECT_TRUE(step.Run);
+            if (step.Role == TBoardStep::TRole::StreamOn) {
+                EXPECT_TRUE(step.Off);
+            }
+        }
+    }
+    expectedBar << QStringLiteral("TableBtn");
+    EXPECT_EQ(bar, expectedBar);
+}
+
+// With the board dialogs' buttons too.
+TEST_F(Forms, EveryCommandButtonIsVisibleAtTheStartUpSize) { expectEveryBarControlShown(); }
 
 TEST_F(Forms, ActivationHidesItemEditorsButNotTheSlotTable)
 {

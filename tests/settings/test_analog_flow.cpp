@@ -50,7 +50,8 @@ protected:
         analog = std::make_unique<TAdDlg>();
         AdDlg = analog.get();
         pose->Connect(main->FormHooks.PoseEditor, main->NewEditorContext(), main->Flows->Hooks);
-        analog->Connect(main->Flows->Hooks, cmd::hooks(), main->Forms, &pose->Look());
+        analog->Connect(cmd::hooks(), main->Forms, &pose->Look());
+        ASSERT_TRUE(main->Flows->Register(analog->BoardDialog()));
         ASSERT_TRUE(main->CommX1->IsOpen());
         sim->clearLog();
     }

@@ -415,8 +415,9 @@ protected:
         main = std::make_unique<TVelmora3>(QStringList{});
         dlg = std::make_unique<TOptDlg>();
         table = std::make_unique<TTableDlg>();
-        dlg->Connect(main->Flows->Hooks, main->Forms, nullptr);
+        dlg->Connect(main->Forms, nullptr);
         main->Connect(*table);
+        ASSERT_TRUE(main->Flows->Register(dlg->BoardDialog()));
         ASSERT_TRUE(main->CommX1->IsOpen());
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 
 #include "chart/ChartDocument.h"
 #include "chart/Compiler.h"
+#include "main/BoardDialog.h"
 #include "main/BoardFlows.h"
 #include "protocol/SystemWord.h"
 #include "settings/PropoDlg.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -31,7 +33,15 @@ protected:
     {
         ASSERT_TRUE(board.ready()) << board.statusLines.join('\n').toStdString();
         doc.Hooks.showStatus = [this](const QString& s) { statuses << s; };
-        dlg.Connect(flows.Hooks, cmd::hooks());
+        dlg.Connect(cmd::hooks());
+        // The transmitter button's flow, its dialog shown by the test.
+        TBoardDialog flow = dlg.BoardDialog();
+        for (TBoardStep& step : flow.Steps)
+            if (step.Name == QLatin1String("ShowModal")) step.Run = [this](QByteArray&) {
+                    if (showModal) showModal();
+                    return true;
+                };
+        ASSERT_TRUE(flows.Register(flow));
         sim().setRecord(Record::PropoReference, {10, 20, 200, 127}, Copy::Stored);
         sim().setRecord(Record::PropoReference, {1, 2, 3, 4}, Copy::Working);
         boardsim::Inputs in;
@@ -73,6 +83,8 @@ protected:
     TBoardFlows flows{doc, comp};
     TPropoDlg dlg;
     QStringList statuses;
+    // What the flow's modal dialog does.
+    std::function<void()> showModal;
 };
 
 TEST_F(TransmitterDialog, LoadShowsTheStoredReferences)
@@ -131,7 +143,7 @@ TEST_F(TransmitterDialog, TheFlowShowsThePacketsAndStoresOnClose)
     // exchange of the flow could be taken as part of its answer.
     streams(false);
     size_t requestsWhileOpen = 0;
-    flows.Hooks.PropoShowModal = [&] {
+    showModal = [&] {
         const size_t before = sim().requests().size();
         streams(true);
         EXPECT_TRUE(board.pumpUntil([&] { return dlg.PAdc[3]->text() == QStringLiteral("80"); }));
@@ -139,7 +151,7 @@ TEST_F(TransmitterDialog, TheFlowShowsThePacketsAndStoresOnClose)
         streams(false);
         requestsWhileOpen = sim().requests().size() - before;
     };
-    flows.OptionMenu3Click();
+    flows.DialogBtnClick(QStringLiteral("OptionMenu3"));
     EXPECT_EQ(requestsWhileOpen, 0u);
     EXPECT_EQ(dlg.BEdit->text(), QString::number(0x1234));
     EXPECT_EQ(dlg.PAdc[0]->text(), QStringLiteral("50"));
@@ -160,8 +172,8 @@ TEST_F(TransmitterDialog, APacketInsideAReplyFailsThatReadOnly)
     o.streams = false;  // no packet between the exchanges
     sim().setOptions(o);
     bool shown = false;
-    flows.Hooks.PropoShowModal = [&] { shown = true; };
-    flows.OptionMenu3Click();
+    showModal = [&] { shown = true; };
+    flows.DialogBtnClick(QStringLiteral("OptionMenu3"));
     const auto packets = sim().entries(boardsim::LogKind::Packet);
     EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const auto& e) { return e.text == "inside a reply"; }), 1)
         << sim().dump();
@@ -171,7 +183,7 @@ TEST_F(TransmitterDialog, APacketInsideAReplyFailsThatReadOnly)
     EXPECT_FALSE(streamOn());
 
     statuses.clear();
-    flows.OptionMenu3Click();
+    flows.DialogBtnClick(QStringLiteral("OptionMenu3"));
     EXPECT_TRUE(shown);
     EXPECT_EQ(dlg.Reference, (std::array<uint8_t, 4>{10, 20, 200, 127}));
     EXPECT_FALSE(statuses.contains(flowtext::CommFailed)) << statuses.join(' ').toStdString();
@@ -200,9 +212,9 @@ TEST_P(TransmitterFlowFailure, SaysSoAndSwitchesTheStreamOff)
 {
     const FailureRow& row = GetParam();
     bool shown = false;
-    flows.Hooks.PropoShowModal = [&] { shown = true; };
+    showModal = [&] { shown = true; };
     board.faultAt(row.exchange, row.fault);
-    flows.OptionMenu3Click();
+    flows.DialogBtnClick(QStringLiteral("OptionMenu3"));
     EXPECT_EQ(shown, row.shown);
     ASSERT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.last(), flowtext::CommFailed);
