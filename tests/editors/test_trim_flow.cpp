@@ -36,9 +36,7 @@ protected:
     void SetUp() override
     {
         sim.start();
-        QDir().mkpath(home.configDir());
-        home.writeFile("config/velmora3/VLM3.ini",
-                       "[VLM3]\r\nCommPort=1\r\n\r\n[Ports]\r\nCOM1=" + QByteArray(sim.slavePath().c_str()) + "\r\n");
+        home.writeBoardPort(QByteArray(sim.slavePath().c_str()));
         // In the program's order of creation and connection.
         main = std::make_unique<TVelmora3>(QStringList{});
         trim = std::make_unique<THomeDlg>();

@@ -40,9 +40,7 @@ protected:
         o.streamPeriodMs = 20;
         sim = std::make_unique<boardsim::BoardSim>(o);
         sim->start();
-        QDir().mkpath(home.configDir());
-        home.writeFile("config/velmora3/VLM3.ini",
-                       "[VLM3]\r\nCommPort=1\r\n\r\n[Ports]\r\nCOM1=" + QByteArray(sim->slavePath().c_str()) + "\r\n");
+        home.writeBoardPort(QByteArray(sim->slavePath().c_str()));
         main = std::make_unique<TVelmora3>(QStringList{});
         table = std::make_unique<TTableDlg>();
         main->Connect(*table);

@@ -409,9 +409,7 @@ protected:
         o.streams = false;
         sim = std::make_unique<BoardSim>(o);
         sim->start();
-        QDir().mkpath(home.configDir());
-        home.writeFile("config/velmora3/VLM3.ini",
-                       "[VLM3]\r\nCommPort=1\r\n\r\n[Ports]\r\nCOM1=" + QByteArray(sim->slavePath().c_str()) + "\r\n");
+        home.writeBoardPort(QByteArray(sim->slavePath().c_str()));
         main = std::make_unique<TVelmora3>(QStringList{});
         dlg = std::make_unique<TOptDlg>();
         table = std::make_unique<TTableDlg>();

@@ -57,6 +57,12 @@ void TempHome::writeFile(const QString& name, const QByteArray& bytes) const
     f.write(bytes);
 }
 
+void TempHome::writeBoardPort(const QByteArray& device) const
+{
+    QDir().mkpath(configDir());
+    writeFile("config/velmora3/VLM3.ini", "[VLM3]\r\nCommPort=1\r\n\r\n[Ports]\r\nCOM1=" + device + "\r\n");
+}
+
 QByteArray TempHome::readFile(const QString& name) const
 {
     QFile f(file(name));

@@ -17,6 +17,9 @@ public:
     QString configDir() const;  // $XDG_CONFIG_HOME/velmora3
     QString fallbackRoot() const;  // stands for /tmp
     void writeFile(const QString& name, const QByteArray& bytes) const;
+    // A settings file whose stored port is COM1 and whose COM1 is device
+    // (the simulator's pseudo-terminal): the main window opens it at start.
+    void writeBoardPort(const QByteArray& device) const;
     QByteArray readFile(const QString& name) const;
 
 private:
