@@ -50,7 +50,9 @@ TEST_F(FormHooks, DoubleClickShowsTheEditorOfTheItemType)
         QStringList shown = calls;
         shown.removeIf([](const QString& c) { return c.startsWith("hide "); });
         EXPECT_EQ(shown, r.call ? QStringList{r.call} : QStringList{});
-        if (r.call) EXPECT_EQ(calls.last(), r.call);
+        if (r.call) {
+            EXPECT_EQ(calls.last(), r.call);
+        }
     }
 }
 

@@ -199,7 +199,9 @@ TEST_P(LowLatencyTest, AskedAtOpenWhereTheDriverHasIt)
     EXPECT_TRUE(comm->IsOpen());
     EXPECT_EQ(comm->LowLatency(), c.lowLatency);
     EXPECT_EQ(tty.serialSets.load(), c.sets);
-    if (c.lowLatency) EXPECT_EQ(tty.serialFlags.load(), c.flagsBefore | ASYNC_LOW_LATENCY) << "other flags kept";
+    if (c.lowLatency) {
+        EXPECT_EQ(tty.serialFlags.load(), c.flagsBefore | ASYNC_LOW_LATENCY) << "other flags kept";
+    }
     // The line works whatever the driver said.
     ASSERT_TRUE(comm->SendString("ok"));
     EXPECT_EQ(peer.readExactly(2), "ok");
