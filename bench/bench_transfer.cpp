@@ -131,6 +131,9 @@ struct Transfer {
     const char* name;
     std::function<bool()> routines;
     std::function<bool()> window;
+    // What the user has in the window before the click (the chart drawn),
+    // run and painted before the clock starts.
+    std::function<void()> windowBefore = {};
 };
 
 struct Sample {
@@ -249,19 +252,15 @@ int main(int argc, char** argv)
              comp.MotionLines = motion;
              return xfer.WriteMotion(kMotionSlot);
          },
-         [&] {
-             buildChain(w->Chart, false);
-             return click("MotWriteBtn", kMotionSlot);
-         }},
+         [&] { return click("MotWriteBtn", kMotionSlot); },
+         [&] { buildChain(w->Chart, false); }},
         {"255-line motion read back",
          [&] { return xfer.ReadMotion(kMotionSlot); },
          [&] { return click("MotReadBtn", kMotionSlot); }},
         {"199-entry scenario written",
          [&] { return scenarioWriter.WriteScenario(kScenarioSlot); },
-         [&] {
-             buildChain(w->Chart, true);
-             return click("MotWriteBtn", kScenarioSlot - cmd::FirstScenarioSlot);
-         }},
+         [&] { return click("MotWriteBtn", kScenarioSlot - cmd::FirstScenarioSlot); },
+         [&] { buildChain(w->Chart, true); }},
         {"199-entry scenario read",
          [&] { return scen.ReadScenario(kScenarioSlot); },
          [&] { return click("MotReadBtn", kScenarioSlot); }},
@@ -275,6 +274,10 @@ int main(int argc, char** argv)
                                                     std::vector<std::vector<Exchange>>(kTransfers)};
 
     auto runProgram = [&](int t, Way way) -> Sample {
+        if (way == Window && transfers[t].windowBefore) {
+            transfers[t].windowBefore();
+            drain(20);
+        }
         cmd::hooks() = way == Routines ? bareHooks : windowHooks;
         sim.clearLog();
         const auto t0 = Clock::now();

@@ -7,7 +7,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
-TBusyViews::TBusyViews(QWidget* window, QLineEdit* status) : QObject(window), window_(window), status_(status)
+TBusyViews::TBusyViews(QWidget* window, QLineEdit* status, LineFormat line)
+    : QObject(window), window_(window), status_(status), line_(std::move(line))
 {
     restore_.setSingleShot(true);
     restore_.setInterval(IntervalMs);
@@ -104,9 +105,10 @@ void TBusyViews::restoreCaption()
 
 bool TBusyViews::busy() const { return busyShown_ || cmd::CommandBusy(); }
 
-void TBusyViews::ShowStatus(const QString& line)
+void TBusyViews::ShowStatus(const QString& text)
 {
-    pendingLine_ = line;
+    pendingText_ = text;
+    pendingGiven_ = QDateTime::currentMSecsSinceEpoch();
     statusPending_ = true;
     if (!busy() || !sinceStatus_.isValid() || sinceStatus_.elapsed() >= IntervalMs) {
         applyStatus();
@@ -121,7 +123,7 @@ void TBusyViews::applyStatus()
     if (!statusPending_) return;
     statusPending_ = false;
     sinceStatus_.start();
-    status_->setText(pendingLine_);
+    status_->setText(line_ ? line_(QDateTime::fromMSecsSinceEpoch(pendingGiven_), pendingText_) : pendingText_);
     status_->setCursorPosition(0);
 }
 

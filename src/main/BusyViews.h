@@ -19,7 +19,10 @@
 //            still shows), the line takes a new text at most every 50 ms;
 //            the last text of a burst follows when the 50 ms are over, or
 //            at once when a board flow ends. Otherwise every text shows at
-//            once. Each text keeps the time at which it was given.
+//            once. Each text keeps the time at which it was given; the line
+//            is written out (the main window puts that time before the
+//            text) only when it shows, so the texts a burst passes over
+//            cost next to nothing between two exchanges with the board.
 //   cursor   A wait for the board that lasts longer than WaitCursorMs shows
 //            the wait cursor over every window of the program. Commands
 //            that follow one another make one wait; it ends once no
@@ -31,6 +34,7 @@
 //            The cursor is put back on every way out, also when the views
 //            are destroyed.
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -46,15 +50,18 @@ public:
     static constexpr int IntervalMs = 50;
     static constexpr int WaitCursorMs = 300;
 
+    // How a status text given at a time is written on the line; unset, the
+    // text as it was given.
+    using LineFormat = std::function<QString(const QDateTime& given, const QString& text)>;
+
     // window: whose caption; status: the status line.
-    TBusyViews(QWidget* window, QLineEdit* status);
+    TBusyViews(QWidget* window, QLineEdit* status, LineFormat line = {});
     ~TBusyViews() override;
 
     // The protocol's caption hook: busy + " [通信中]" or the title.
     void SetCaption(const QString& caption);
-    // TVelmora3::ShowStatus: the status line's new text (the time it was
-    // given + "> " + the message).
-    void ShowStatus(const QString& line);
+    // TVelmora3::ShowStatus: the status line's new text, given now.
+    void ShowStatus(const QString& text);
     // The protocol's busy hook: the outermost board command begins (true)
     // or has ended (false).
     void CommandBusy(bool busy);
@@ -80,7 +87,9 @@ private:
     QTimer restore_;          // brings the title back
     QTimer statusTimer_;      // the next status text may show
     QElapsedTimer sinceStatus_;
-    QString pendingLine_;
+    LineFormat line_;
+    QString pendingText_;
+    qint64 pendingGiven_ = 0; // ms since the epoch
     bool statusPending_ = false;
     bool waiting_ = false;     // a wait for the board is on
     bool cursorShown_ = false; // the wait cursor is pushed

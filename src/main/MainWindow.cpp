@@ -238,7 +238,10 @@ void TVelmora3::buildControls()
     Edit2->setReadOnly(true);
     Edit2->setFocusPolicy(Qt::NoFocus);
     Edit2->setMinimumWidth(420);
-    BusyViews = new TBusyViews(this, Edit2);
+    BusyViews = new TBusyViews(this, Edit2, [](const QDateTime& given, const QString& text) {
+        const QLocale locale;
+        return locale.toString(given.time(), StatusTimeFormat(locale)) + QStringLiteral("> ") + text;
+    });
     {
         QFont f = windowFont();
         f.setBold(true);
@@ -452,11 +455,9 @@ QString StatusTimeFormat(const QLocale& locale)
 
 void TVelmora3::ShowStatus(const QString& text)
 {
-    // The time + "> " + text; the line itself is repainted at most every
-    // few tens of ms while board commands run (TBusyViews).
-    const QLocale locale;
-    const QString line = locale.toString(QTime::currentTime(), StatusTimeFormat(locale)) + QStringLiteral("> ") + text;
-    BusyViews->ShowStatus(line);
+    // The time + "> " + text; the line itself is written and repainted at
+    // most every few tens of ms while board commands run (TBusyViews).
+    BusyViews->ShowStatus(text);
 }
 
 void TVelmora3::SetStatusPanel(int index, const QString& text)

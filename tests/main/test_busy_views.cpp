@@ -13,10 +13,12 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMap>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -108,6 +110,48 @@ TEST_F(BusyViewsTest, TextsWhileCommandsRunAreCoalescedAndTheLastFollows)
     endCommand();
     ASSERT_TRUE(pumpUntil([&] { return status->text() == QStringLiteral("200個目"); }));
     EXPECT_LT(shown.size(), 200);
+}
+
+// The line is written out when it shows, with the time its text was given:
+// a text that waited for the interval keeps its own time, not the time it
+// came up.
+TEST_F(BusyViewsTest, ACoalescedTextShowsTheTimeItWasGiven)
+{
+    QWidget timed;
+    auto* line = new QLineEdit(&timed);
+    QList<QPair<qint64, QString>> written;
+    auto* lineViews = new TBusyViews(&timed, line, [&](const QDateTime& given, const QString& text) {
+        written.append({given.toMSecsSinceEpoch(), text});
+        return QString::number(given.toMSecsSinceEpoch()) + QStringLiteral("> ") + text;
+    });
+    beginCommand();
+    // Each text with the span of its call.
+    QMap<QString, QPair<qint64, qint64>> given;
+    QElapsedTimer burst;
+    burst.start();
+    for (const QString& text : {QStringLiteral("1個目"), QStringLiteral("2個目"), QStringLiteral("3個目")}) {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        lineViews->ShowStatus(text);
+        given[text] = {before, QDateTime::currentMSecsSinceEpoch()};
+    }
+    // Unless the machine stalled the burst, the last text waits for the
+    // interval: well after it was given.
+    const bool waited = burst.elapsed() < TBusyViews::IntervalMs / 2;
+    if (waited) {
+        EXPECT_EQ(written.size(), 1) << "the texts a burst passes over are never written out";
+    }
+    endCommand();
+    ASSERT_TRUE(pumpUntil([&] { return line->text().endsWith(QStringLiteral("> 3個目")); }));
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(written.last().second, QStringLiteral("3個目"));
+    if (waited) {
+        EXPECT_GT(QDateTime::currentMSecsSinceEpoch(), given["3個目"].second) << "it came up after it was given";
+    }
+    for (const auto& [ms, text] : written) {
+        EXPECT_GE(ms, given[text].first) << text.toStdString();
+        EXPECT_LE(ms, given[text].second) << text.toStdString() << " keeps the time it was given";
+    }
+    EXPECT_EQ(line->text(), QString::number(written.last().first) + QStringLiteral("> 3個目"));
 }
 
 TEST_F(BusyViewsTest, FlushShowsTheLastTextAndTheTitleAtOnce)
