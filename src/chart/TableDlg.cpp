@@ -168,7 +168,7 @@ void TTableDlg::MotReadBtnClick()
     } busy{this};
     const QByteArray empty = cmd::TSlotHeader{}.Encode();
     for (int slot = 0; slot < cmd::SlotCount; ++slot) SetRow(empty, slot, false);
-    bool ok = cmd::SetSleep(0);
+    bool ok = cmd::SetSleep(cmd::GoToSleep);
     if (ok) {
         int slot = 0;
         for (; slot < cmd::SlotCount; ++slot) {
@@ -177,7 +177,7 @@ void TTableDlg::MotReadBtnClick()
             SetRow(header, slot, false);
         }
         // A failed read leaves the board asleep and the remaining rows empty.
-        ok = slot == cmd::SlotCount && cmd::SetSleep(1);
+        ok = slot == cmd::SlotCount && cmd::SetSleep(cmd::WakeUp);
     }
     // Empty rows after a failure are not empty slots: the status line says so.
     if (!ok) cmd::hooks().showStatus(kCommFailed);
@@ -193,11 +193,11 @@ void TTableDlg::ListViewDblClick()
     const int slot = SelectedRow();
     if (slot < 0) return;
     const auto failed = [] { cmd::hooks().showStatus(kCommFailed); };
-    if (!cmd::SetSleep(0) || !cmd::SetPropoStream(1)) return failed();
+    if (!cmd::SetSleep(cmd::GoToSleep) || !cmd::SetPropoStream(1)) return failed();
     QByteArray header;
     if (!cmd::ReadSlotHeader(uint8_t(slot), header)) return failed();
     SetRow(header, slot, false);
-    if (!cmd::SetPropoStream(0) || !cmd::SetSleep(1)) return failed();
+    if (!cmd::SetPropoStream(0) || !cmd::SetSleep(cmd::WakeUp)) return failed();
     if (!cmd::SetSystemBit20(1)) return failed();
     if (dataDlg_) {
         dataDlg_->Setup(slot);

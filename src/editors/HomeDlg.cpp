@@ -39,8 +39,6 @@ constexpr int BarLeft = 96, BarWidth = 153;
 constexpr int ControlTop = 3, ControlHeight = 18, EditTop = 2, EditHeight = 20;
 constexpr int ButtonWidth = 30;
 
-constexpr uint8_t SleepOn = 0, SleepOff = 1;
-
 const QString UnusableFile = QStringLiteral("指定のファイルは使用できません");
 const QString CannotSave = QStringLiteral("指定の場所には保存できません");
 
@@ -354,10 +352,10 @@ void THomeDlg::LoadTrimFile()
     const QByteArray block = trims->Encode();
     SetTrimData(block);
     // The file's values as read: the working copy gets them unclamped.
-    if (!cmd::SetSleep(SleepOn)) return;
+    if (!cmd::SetSleep(cmd::GoToSleep)) return;
     QByteArray data = block;
     if (!cmd::WriteTrim(true, false, data)) return;
-    cmd::SetSleep(SleepOff);
+    cmd::SetSleep(cmd::WakeUp);
 }
 
 void THomeDlg::SaveTrimFile()

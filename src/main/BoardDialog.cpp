@@ -10,10 +10,6 @@ namespace boardstep {
 
 namespace {
 
-// SetSleep modes.
-constexpr uint8_t kSleep = 0;
-constexpr uint8_t kWake = 1;
-
 TBoardStep step(const QString& name, std::function<bool(QByteArray&)> run, TStepFailure onFailure)
 {
     TBoardStep s;
@@ -27,12 +23,12 @@ TBoardStep step(const QString& name, std::function<bool(QByteArray&)> run, TStep
 
 TBoardStep Sleep(TStepFailure onFailure)
 {
-    return step(QStringLiteral("Sleep"), [](QByteArray&) { return cmd::SetSleep(kSleep); }, onFailure);
+    return step(QStringLiteral("Sleep"), [](QByteArray&) { return cmd::SetSleep(cmd::GoToSleep); }, onFailure);
 }
 
 TBoardStep Wake(TStepFailure onFailure)
 {
-    return step(QStringLiteral("Wake"), [](QByteArray&) { return cmd::SetSleep(kWake); }, onFailure);
+    return step(QStringLiteral("Wake"), [](QByteArray&) { return cmd::SetSleep(cmd::WakeUp); }, onFailure);
 }
 
 TBoardStep Command(const QString& name, std::function<bool()> command, TStepFailure onFailure)

@@ -15,10 +15,6 @@
 
 namespace {
 
-// SetSleep modes around board work.
-constexpr uint8_t kSleep = 0;
-constexpr uint8_t kWake = 1;
-
 // Marks a flow as running for its lifetime, on every way out.
 class FlowScope {
 public:
@@ -215,7 +211,7 @@ void TBoardFlows::readFlow()
                     -1))
         return;
     const int slotNo = ChooserIndex;
-    if (!board(cmd::SetSleep(kSleep))) return;
+    if (!board(cmd::SetSleep(cmd::GoToSleep))) return;
     status(flowtext::SleepOn);
     Comp.Hooks.qvdClear();
     Comp.Hooks.listClear();
@@ -224,7 +220,7 @@ void TBoardFlows::readFlow()
     if (!read) {
         // An empty slot or a failed read: the chart stays as it was.
         status(flowtext::NoData);
-        cmd::SetSleep(kWake);
+        cmd::SetSleep(cmd::WakeUp);
         Doc.Changed();
         return;
     }
@@ -237,7 +233,7 @@ void TBoardFlows::readFlow()
         Doc.Kind = ckMotion;
         Transfer.BuildMotionChart();
     }
-    if (!board(cmd::SetSleep(kWake))) return;
+    if (!board(cmd::SetSleep(cmd::WakeUp))) return;
     status(flowtext::SleepOff);
     status(flowtext::ReadDone);
     Doc.Changed();
@@ -258,7 +254,7 @@ void TBoardFlows::writeFlow()
         if (!Scenario.ConvertScenario()) return;
         status(flowtext::Converted);
     }
-    if (!board(cmd::SetSleep(kSleep))) return;
+    if (!board(cmd::SetSleep(cmd::GoToSleep))) return;
     status(flowtext::SleepOn);
     // A failure here (the transfer's own questions included) leaves the
     // board asleep until a later flow wakes it. The transfers ask and check
@@ -269,7 +265,7 @@ void TBoardFlows::writeFlow()
         if (commands.count() > 0) board(false);
         return;
     }
-    if (!board(cmd::SetSleep(kWake))) return;
+    if (!board(cmd::SetSleep(cmd::WakeUp))) return;
     status(flowtext::SleepOff);
     status(flowtext::WriteDone);
 }

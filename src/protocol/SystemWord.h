@@ -39,6 +39,7 @@ bool WriteSystemWord(bool WriteFlag, bool StoredFlag, uint16_t Word);
 // Mode 0 set (sleep), 1 clear (wake), 2 toggle. Going to sleep frees the
 // servos of the live pose first (five exchanges); waking takes two.
 // Panel 1 of StaBar shows the new state on success.
+constexpr uint8_t GoToSleep = 0, WakeUp = 1, ToggleSleep = 2;
 bool SetSleep(uint8_t Mode);
 // Mode 0 set, 1 clear, 2 toggle.
 bool SetPause(uint8_t Mode);
