@@ -130,16 +130,7 @@ TEST_P(ExitSaves, UnwritableFilesAreReportedAndTheOldOnesStayWhole)
     start();
     w->show();
     // The run changes a stored set and the grid switch.
-    {
-        DialogScript script;
-        script.expectModal([](QDialog*) {
-            PortDlg->ListMenu->setEditText("walk");
-            PortDlg->Cmb(1)->setEditText("FREE");
-            PortDlg->OKBtnClick();
-            return PortDlg->result();
-        });
-        ASSERT_TRUE(PortDlg->ExecuteMode(TPortDlg::LinkMode));
-    }
+    ASSERT_TRUE(storeLinkSet());
     w->GridSw->setChecked(true);
 
     {

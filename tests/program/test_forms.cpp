@@ -393,16 +393,7 @@ TEST_F(Forms, PoseEditorsRateButtonOpensTheChannelTableInRateMode)
 TEST_F(Forms, PatternFileIsWrittenWhenTheClosingIsAccepted)
 {
     const QString pattern = QDir(home.configDir()).filePath("PATTERN.ini");
-    const auto storeSet = [] {
-        DialogScript script;
-        script.expectModal([](QDialog*) {
-            PortDlg->ListMenu->setEditText("walk");
-            PortDlg->Cmb(1)->setEditText("FREE");
-            PortDlg->OKBtnClick();
-            return PortDlg->result();
-        });
-        EXPECT_TRUE(PortDlg->ExecuteMode(TPortDlg::LinkMode));
-    };
+    const auto storeSet = [] { EXPECT_TRUE(storeLinkSet()); };
     w->show();
     storeSet();
     {
