@@ -269,29 +269,55 @@ bool TOptDlg::LoadFromBoard()
 {
     uint16_t word = 0;
     if (!cmd::ReadSystemWord(true, word)) return false;
-    for (auto [box, bit] : {std::pair{Check1, cmd::swPropoPlay}, std::pair{Check5, cmd::swPlayEndReport},
-                            std::pair{Check7, cmd::swPropoControl}}) {
-        const QSignalBlocker block(box);
-        box->setChecked((word & bit) != 0);
-    }
-    select(CycleList, (word >> kCycleShift) & 7);
+    heldWord_ = word;
+    showOptions();
 
     fillSlotLists();
 
     QByteArray reply;
     if (!cmd::ReadStartMotions(reply)) return false;
-    select(BtnList, cmd::MotionChoiceIndex(cmd::byteAt(reply, 0), (word & cmd::swStartSwitchMotion) != 0));
-    select(StartList, cmd::MotionChoiceIndex(cmd::byteAt(reply, 1), (word & cmd::swPowerOnMotion) != 0));
+    heldStart_ = reply.left(cmd::StartMotionsLen);
+    showStartMotions();
 
     if (!cmd::ReadAlarmSetting(reply)) return false;
-    select(AlarmList, cmd::MotionChoiceIndex(cmd::byteAt(reply, 0), (word & cmd::swLowVoltageMotion) != 0));
-    ShowAlarmVoltage(cmd::WordAt(reply, 1));
+    heldAlarm_ = reply.left(cmd::AlarmSettingLen);
+    showAlarm();
 
     if (!cmd::ReadSerialServoMask(reply)) return false;
     ShowSerialServoMask(reply);
     if (!cmd::ReadZvmChannelMask(reply)) return false;
     ShowZvmMask(reply);
     return true;
+}
+
+void TOptDlg::showOptions()
+{
+    for (auto [box, bit] : {std::pair{Check1, cmd::swPropoPlay}, std::pair{Check5, cmd::swPlayEndReport},
+                            std::pair{Check7, cmd::swPropoControl}}) {
+        const QSignalBlocker block(box);
+        box->setChecked((heldWord_ & bit) != 0);
+    }
+    select(CycleList, (heldWord_ >> kCycleShift) & 7);
+}
+
+void TOptDlg::showStartMotions()
+{
+    select(BtnList, cmd::MotionChoiceIndex(cmd::byteAt(heldStart_, 0), (heldWord_ & cmd::swStartSwitchMotion) != 0));
+    select(StartList, cmd::MotionChoiceIndex(cmd::byteAt(heldStart_, 1), (heldWord_ & cmd::swPowerOnMotion) != 0));
+}
+
+void TOptDlg::showAlarm()
+{
+    select(AlarmList, cmd::MotionChoiceIndex(cmd::byteAt(heldAlarm_, 0), (heldWord_ & cmd::swLowVoltageMotion) != 0));
+    ShowAlarmVoltage(cmd::WordAt(heldAlarm_, 1));
+}
+
+void TOptDlg::showHeldAfterFailure()
+{
+    showOptions();
+    showStartMotions();
+    showAlarm();
+    cmd::hooks().showStatus(flowtext::CommFailed);
 }
 
 void TOptDlg::ShowAlarmVoltage(int Raw)
@@ -351,6 +377,7 @@ bool TOptDlg::WriteOptions()
 {
     uint16_t word = 0;
     if (!cmd::ReadSystemWord(true, word)) return false;
+    heldWord_ = word;
     word &= uint16_t(~kOptionBits);
     if (Check1->isChecked()) word |= cmd::swPropoPlay;
     if (indexOf(BtnList) != 0) word |= cmd::swStartSwitchMotion;
@@ -359,35 +386,68 @@ bool TOptDlg::WriteOptions()
     if (Check5->isChecked()) word |= cmd::swPlayEndReport;
     if (Check7->isChecked()) word |= cmd::swPropoControl;
     word |= uint16_t(std::clamp(indexOf(CycleList), 0, CycleCount - 1) << kCycleShift);
-    // The working copy only follows a stored copy that took the word.
-    return cmd::WriteSystemWord(true, true, word) && cmd::WriteSystemWord(true, false, word);
+    // The working copy only follows a stored copy that took the word. The
+    // controls show the stored copy, so once it took the word they keep it
+    // even when the working write fails.
+    if (!cmd::WriteSystemWord(true, true, word)) return false;
+    heldWord_ = word;
+    return cmd::WriteSystemWord(true, false, word);
 }
 
-void TOptDlg::CheckMouseUp() { WriteOptions(); }
-void TOptDlg::CycleListCloseUp() { WriteOptions(); }
+void TOptDlg::CheckMouseUp()
+{
+    if (!WriteOptions()) showHeldAfterFailure();
+}
+
+void TOptDlg::CycleListCloseUp()
+{
+    if (!WriteOptions()) showHeldAfterFailure();
+}
 
 void TOptDlg::BtnListCloseUp()
 {
     QByteArray reply;
-    if (!cmd::ReadStartMotions(reply)) return;
-    WriteOptions();
+    if (!cmd::ReadStartMotions(reply)) {
+        showHeldAfterFailure();
+        return;
+    }
+    heldStart_ = reply.left(cmd::StartMotionsLen);
+    bool ok = WriteOptions();
     // Both bytes go together, whichever list was closed; a list on "OFF"
     // keeps the byte the board has.
-    QByteArray data = bytes({slotByte(BtnList, reply[0]), slotByte(StartList, reply[1])});
-    cmd::WriteStartMotions(true, data);
+    const QByteArray start = bytes({slotByte(BtnList, reply[0]), slotByte(StartList, reply[1])});
+    QByteArray data = start;
+    if (cmd::WriteStartMotions(true, data))
+        heldStart_ = start;
+    else
+        ok = false;
+    // A list shows a slot only while the board holds both its bit and its
+    // byte: after a failure of either write it shows what the board has.
+    if (!ok) showHeldAfterFailure();
 }
 
 void TOptDlg::StoreAlarm()
 {
-    WriteOptions();
+    bool ok = WriteOptions();
     QByteArray reply;
-    if (!cmd::ReadAlarmSetting(reply)) return;
+    if (!cmd::ReadAlarmSetting(reply)) {
+        showHeldAfterFailure();
+        return;
+    }
+    heldAlarm_ = reply.left(cmd::AlarmSettingLen);
     const int raw = AlarmRawFromTenths(AlmVoltBtn->position());
-    QByteArray data = bytes({slotByte(AlarmList, reply[0])});
-    cmd::AppendWord(data, raw);
-    // The display then shows what the board holds, not a threshold read
-    // before that the up-down could not take.
-    if (cmd::WriteAlarmSetting(true, data)) ShowAlarmVoltage(raw);
+    QByteArray alarm = bytes({slotByte(AlarmList, reply[0])});
+    cmd::AppendWord(alarm, raw);
+    QByteArray data = alarm;
+    if (cmd::WriteAlarmSetting(true, data)) {
+        heldAlarm_ = alarm;
+        // The display then shows what the board holds, not a threshold read
+        // before that the up-down could not take.
+        ShowAlarmVoltage(raw);
+    } else {
+        ok = false;
+    }
+    if (!ok) showHeldAfterFailure();
 }
 
 void TOptDlg::AlarmListCloseUp() { StoreAlarm(); }

@@ -5,13 +5,15 @@
 // and ZVM channel masks.
 //
 // There is no OK or Cancel: every change goes to the board at once, and
-// closing the window writes nothing. The dialog keeps no copy of the board
-// records: each change reads the record it patches again, changes its own
-// fields and writes it back, so the fields it does not show survive. No
-// message is shown; a failed exchange just leaves the board as it was. The
-// channel-mask boxes show a change only once the board took it: after a
-// failed mask write they show the board's mask again and the status line
-// says "通信失敗".
+// closing the window writes nothing. The dialog patches no copy of its own:
+// each change reads the record it patches again, changes its own fields and
+// writes it back, so the fields it does not show survive (what it keeps of
+// the board's settings only says what its controls show). No
+// message box is shown. The controls show what the board holds: a change
+// stays only once the board took it; after a failed exchange every control
+// of the options, the slot lists and the threshold (or the boxes of the
+// mask written) shows the board's setting again and the status line says
+// "通信失敗".
 
 #include "platform/Adapters.h"
 
@@ -19,6 +21,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <cstdint>
 
 class QComboBox;
 class QGroupBox;
@@ -58,10 +61,12 @@ public:
 
     // The stored system word patched from the controls, written to the
     // stored copy and, only when that succeeded, with the same value to the
-    // working copy. True when both writes succeeded.
+    // working copy. True when both writes succeeded. The controls are left
+    // as they are; the callers put them back after a failure.
     bool WriteOptions();
     // The options, then the alarm record with the chosen slot and the
-    // threshold of the up-down.
+    // threshold of the up-down; after a failure the controls show the
+    // board's settings again.
     void StoreAlarm();
     // The threshold from the board's raw value: the up-down (clamped to its
     // range) and the display (as read).
@@ -110,6 +115,16 @@ private:
     static QByteArray maskOf(const std::array<plat::CheckBox*, 25>& boxes);
     void fillSlotLists();
     const TTableDlg* slotTable() const;
+    // The controls from the settings the board holds (heldWord_,
+    // heldStart_, heldAlarm_), writing nothing: the option boxes and the
+    // cycle, the start-switch and power-on lists, the alarm list and the
+    // threshold.
+    void showOptions();
+    void showStartMotions();
+    void showAlarm();
+    // After a failed exchange: every one of those controls back to the
+    // board's settings, and "通信失敗" on the status line.
+    void showHeldAfterFailure();
 
     const TTableDlg* table_ = nullptr;
     QPointer<TPrmDlg> pose_;
@@ -118,6 +133,12 @@ private:
     // as last written with success. A failed write puts the boxes back to it.
     QByteArray serialServoMask_ = QByteArray(3, 0);
     QByteArray zvmMask_ = QByteArray(3, 0);
+    // The same for the other settings: the stored system word, the start
+    // motions and the alarm setting (record bytes, no check byte), as
+    // loaded, then as last read or written with success.
+    uint16_t heldWord_ = 0;
+    QByteArray heldStart_ = QByteArray(2, 0);
+    QByteArray heldAlarm_ = QByteArray(3, 0);
 };
 
 // The program's one options dialog, set by the program while it exists.

@@ -24,8 +24,12 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -70,6 +74,30 @@ protected:
     static boardsim::Bytes sysWrite(uint8_t selector, uint16_t word)
     {
         return BoardSim::frame({0xF2, selector, uint8_t(word >> 8), uint8_t(word & 0xFF)});
+    }
+    // Every control of the options, the slot lists and the threshold shows
+    // what the board holds: the stored word, the start motions and the alarm
+    // setting as the simulator has them.
+    void expectControlsShowTheBoard()
+    {
+        const uint16_t word = sim().systemWord(Copy::Stored);
+        const boardsim::Bytes start = sim().record(Record::StartMotions);
+        const boardsim::Bytes alarm = sim().record(Record::AlarmSetting);
+        ASSERT_EQ(start.size(), 2u);
+        ASSERT_EQ(alarm.size(), 3u);
+        EXPECT_EQ(dlg->Check1->isChecked(), (word & cmd::swPropoPlay) != 0);
+        EXPECT_EQ(dlg->Check5->isChecked(), (word & cmd::swPlayEndReport) != 0);
+        EXPECT_EQ(dlg->Check7->isChecked(), (word & cmd::swPropoControl) != 0);
+        EXPECT_EQ(dlg->CycleList->currentIndex(), (word >> 5) & 7);
+        EXPECT_EQ(dlg->BtnList->currentIndex(),
+                  cmd::MotionChoiceIndex(start[0], (word & cmd::swStartSwitchMotion) != 0));
+        EXPECT_EQ(dlg->StartList->currentIndex(),
+                  cmd::MotionChoiceIndex(start[1], (word & cmd::swPowerOnMotion) != 0));
+        EXPECT_EQ(dlg->AlarmList->currentIndex(),
+                  cmd::MotionChoiceIndex(alarm[0], (word & cmd::swLowVoltageMotion) != 0));
+        const int tenths = AlarmTenthsFromRaw(alarm[1] * 256 + alarm[2]);
+        EXPECT_EQ(dlg->AlmVoltBtn->position(), std::clamp(tenths, int(TOptDlg::AlarmMin), int(TOptDlg::AlarmMax)));
+        EXPECT_EQ(dlg->AlmVoltEdit->text(), AlarmVoltageText(tenths));
     }
 
     TempHome home;
@@ -176,11 +204,15 @@ TEST_F(OptionsDialog, ClosingAListWritesBothSlotBytesAndTheOptions)
 TEST_F(OptionsDialog, AFailedStartMotionReadWritesNothing)
 {
     ASSERT_TRUE(load());
+    board.statusLines.clear();
     dlg->BtnList->setCurrentIndex(2);
     board.faultAt(1, Fault::badCheck(0xEE));
     emit dlg->BtnList->closeUp();
     EXPECT_TRUE(sim().requests(0xF2).empty());
     EXPECT_TRUE(sim().requests(0xEF).empty());
+    EXPECT_EQ(dlg->BtnList->currentIndex(), 0);
+    expectControlsShowTheBoard();
+    EXPECT_EQ(board.statusLines, QStringList{flowtext::CommFailed});
 }
 
 // ------------------------------------------------------------------ alarm
@@ -253,14 +285,174 @@ TEST_F(OptionsDialog, AnAlarmWriteShowsTheValueWritten)
     EXPECT_EQ(sim().systemWord(Copy::Stored) & cmd::swLowVoltageMotion, cmd::swLowVoltageMotion);
 }
 
+// The options go to the board (the alarm list's bit with them), the alarm
+// record does not: the list then shows the slot byte the board already had.
 TEST_F(OptionsDialog, AFailedAlarmReadSkipsTheAlarmWriteAfterTheOptions)
 {
+    sim().setRecord(Record::AlarmSetting, {7, 0x01, 0x86});
     ASSERT_TRUE(load());
+    board.statusLines.clear();
+    dlg->AlarmList->setCurrentIndex(3);
     board.faultAt(4, Fault::badCheck(0xEB));  // after the read and two writes of the options
     dlg->StoreAlarm();
     EXPECT_EQ(sim().requests(0xF2).size(), 2u);
     EXPECT_TRUE(sim().requests(0xEC).empty()) << sim().dump();
+    EXPECT_EQ(dlg->AlarmList->currentIndex(), 8);  // slot 7
+    expectControlsShowTheBoard();
+    EXPECT_EQ(board.statusLines, QStringList{flowtext::CommFailed});
 }
+
+// ------------------------------------------- failed option and slot writes
+
+void pressUpArrow(TOptDlg& d, QEvent::Type type)
+{
+    QWidget* up = d.AlmVoltBtn->button(plat::UpDown::Next);
+    const QPoint at(3, 3);
+    QMouseEvent e(type, at, up->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(up, &e);
+}
+
+// One change the user makes, from the board state the fixture sets, and the
+// exchange of the write the fault hits, counted from the change's first.
+struct OptionChange {
+    const char* what;
+    void (*change)(TOptDlg&);       // the choice and the event that writes it
+    bool (*shown)(const TOptDlg&);  // the control shows the choice
+    int exchange;
+    int opcode;
+};
+
+void PrintTo(const OptionChange& c, std::ostream* os) { *os << c.what; }
+
+// The options are read, written to the stored copy (2), then the working
+// copy (3); a slot list first reads the start motions, writes the options
+// (3, 4) and then the start motions (5); the alarm writes the options (2, 3),
+// reads the alarm setting and writes it (5).
+const OptionChange kChanges[] = {
+    {"transmitter play box on", [](TOptDlg& d) { clickOn(d.Check1); },
+     [](const TOptDlg& d) { return d.Check1->isChecked(); }, 2, 0xF2},
+    {"report box off", [](TOptDlg& d) { clickOn(d.Check5); },
+     [](const TOptDlg& d) { return !d.Check5->isChecked(); }, 2, 0xF2},
+    {"DWX1 box on", [](TOptDlg& d) { clickOn(d.Check7); },
+     [](const TOptDlg& d) { return d.Check7->isChecked(); }, 2, 0xF2},
+    {"cycle 32 5 ms",
+     [](TOptDlg& d) {
+         d.CycleList->setCurrentIndex(7);
+         emit d.CycleList->closeUp();
+     },
+     [](const TOptDlg& d) { return d.CycleList->currentIndex() == 7; }, 2, 0xF2},
+    {"start switch slot 4",
+     [](TOptDlg& d) {
+         d.BtnList->setCurrentIndex(5);
+         emit d.BtnList->closeUp();
+     },
+     [](const TOptDlg& d) { return d.BtnList->currentIndex() == 5; }, 5, 0xEF},
+    {"power on slot 5",
+     [](TOptDlg& d) {
+         d.StartList->setCurrentIndex(6);
+         emit d.StartList->closeUp();
+     },
+     [](const TOptDlg& d) { return d.StartList->currentIndex() == 6; }, 5, 0xEF},
+    {"low voltage slot 10",
+     [](TOptDlg& d) {
+         d.AlarmList->setCurrentIndex(11);
+         emit d.AlarmList->closeUp();
+     },
+     [](const TOptDlg& d) { return d.AlarmList->currentIndex() == 11; }, 5, 0xEC},
+    {"threshold one step up",
+     [](TOptDlg& d) {
+         pressUpArrow(d, QEvent::MouseButtonPress);
+         pressUpArrow(d, QEvent::MouseButtonRelease);
+     },
+     [](const TOptDlg& d) {
+         return d.AlmVoltBtn->position() == 61 && d.AlmVoltEdit->text() == QStringLiteral("06.1V");
+     },
+     5, 0xEC},
+};
+
+// The same changes with the fault on the other write that carries them: the
+// working copy of the word (the stored copy took it, so the box keeps it),
+// and the options written before the slot bytes (the list's bit).
+const OptionChange kOtherWrites[] = {
+    {"DWX1 box on working copy", kChanges[2].change, kChanges[2].shown, 3, 0xF2},
+    {"start switch slot 4 options", kChanges[4].change, kChanges[4].shown, 3, 0xF2},
+    {"low voltage slot 10 options", kChanges[6].change, kChanges[6].shown, 2, 0xF2},
+};
+
+std::vector<OptionChange> failingWrites()
+{
+    std::vector<OptionChange> rows(std::begin(kChanges), std::end(kChanges));
+    rows.insert(rows.end(), std::begin(kOtherWrites), std::end(kOtherWrites));
+    return rows;
+}
+
+struct WriteFault {
+    const char* what;
+    Fault (*make)(int opcode);
+};
+
+void PrintTo(const WriteFault& f, std::ostream* os) { *os << f.what; }
+
+const WriteFault kWriteFaults[] = {
+    {"refused", [](int op) { return Fault::refuseWrite(op); }},
+    {"unanswered", [](int op) { return Fault::mute(op); }},
+    {"hung up", [](int op) { return Fault::hangUp(op); }},
+};
+
+class OptionChanges : public OptionsDialog {
+protected:
+    // Cycle 2 and the report box on; slot bytes on the board whose bits are
+    // clear, so every list shows "OFF" and a list's bit written without its
+    // byte shows the board's old byte; the threshold 6.0 V.
+    bool loadBoard()
+    {
+        sim().setSystemWord(Copy::Stored, cmd::swPlayEndReport | (2 << 5));
+        sim().setRecord(Record::StartMotions, {0x11, 0x22});
+        sim().setRecord(Record::AlarmSetting, {7, 0x01, 0x86});
+        if (!load()) return false;
+        dlg->show();
+        board.statusLines.clear();
+        return true;
+    }
+};
+
+class OptionWriteSuccess : public OptionChanges, public ::testing::WithParamInterface<OptionChange> {};
+
+TEST_P(OptionWriteSuccess, ShowsTheNewValue)
+{
+    const OptionChange& c = GetParam();
+    ASSERT_TRUE(loadBoard());
+    c.change(*dlg);
+    EXPECT_TRUE(c.shown(*dlg));
+    expectControlsShowTheBoard();
+    EXPECT_FALSE(board.statusLines.contains(flowtext::CommFailed)) << board.statusLines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OptionWriteSuccess, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// After a failed write the control shows what the board holds, not the
+// user's choice, and the status line says so once.
+class OptionWriteFailure : public OptionChanges,
+                           public ::testing::WithParamInterface<std::tuple<OptionChange, WriteFault>> {};
+
+TEST_P(OptionWriteFailure, ShowsWhatTheBoardHolds)
+{
+    const auto& [c, f] = GetParam();
+    ASSERT_TRUE(loadBoard());
+    board.faultAt(c.exchange, f.make(c.opcode));
+    c.change(*dlg);
+    expectControlsShowTheBoard();
+    EXPECT_EQ(board.statusLines.count(flowtext::CommFailed), 1) << board.statusLines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OptionWriteFailure,
+    ::testing::Combine(::testing::ValuesIn(failingWrites()), ::testing::ValuesIn(kWriteFaults)),
+    [](const auto& info) {
+        return caseName(std::string(std::get<0>(info.param).what) + " " + std::get<1>(info.param).what);
+    });
 
 // ------------------------------------------------------------------ masks
 
