@@ -69,13 +69,19 @@ protected:
         PortDlg = nullptr;
         pose.reset();
         main.reset();
+        // The board calls a copy of its listener outside its lock: one may
+        // still run after the listener was cleared. Stopping the board
+        // thread ends it before the fixture's members go.
+        sim.stop();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 
     // On the board thread, for the n-th log entry that match accepts: the
     // window's cursor and caption as the user-interface thread sees them
     // then (while the program waits for the board). The board copies its
-    // listener for each entry: the count lives apart.
+    // listener for each entry, and calls it until TearDown, after the
+    // test's locals are gone: the count, and whatever match keeps, must
+    // live in the listener itself, never in a local of the test.
     void lookWhile(int n, std::function<bool(const LogEntry&)> match)
     {
         sim.setLogListener([this, n, match, count = std::make_shared<int>(0)](const LogEntry& e) {
@@ -219,12 +225,12 @@ TEST_P(PoseButtons, APoseTheBoardDidNotTakeIsReported)
     ASSERT_TRUE(pose->isVisible());
     sim.clearLog();
     // The pose is the third motion-line write of the sequence (going to
-    // sleep writes two).
-    int lineWrites = 0; // on the board thread only
-    lookWhile(5, [this, &lineWrites](const LogEntry& e) {
+    // sleep writes two). The count is the listener's own (board thread
+    // only).
+    lookWhile(5, [this, lineWrites = std::make_shared<int>(0)](const LogEntry& e) {
         if (e.kind != LogKind::Request || e.opcode != 0xFD) return false;
-        if (++lineWrites == 2) sim.addFault(Fault::mute(0xFD, 5));
-        return lineWrites > 2;
+        if (++*lineWrites == 2) sim.addFault(Fault::mute(0xFD, 5));
+        return *lineWrites > 2;
     });
     if (c.mainWindow)
         main->findChild<QToolButton*>(c.trim ? "SpeedButton2" : "HomePosBtn")->click();
