@@ -300,8 +300,8 @@ public:
     // to the board, in channel order, up to the first failed write, and
     // takes a typed name in the editor once the board took it. A name that
     // could not be read (however the dialog was closed) or written is
-    // reported on the status line. Refused
-    // while the dialog is open from the editor.
+    // reported on the status line. Refused while the dialog is open from
+    // the editor.
     void PmNameClick();
     // "表示レート設定": the rates as the dialog gives them on OK; a field that
     // is no number keeps its rate. Refused while the dialog is open from
