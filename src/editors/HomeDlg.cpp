@@ -293,6 +293,16 @@ cmd::TChannelValues THomeDlg::barTrims() const
     return trims;
 }
 
+cmd::TChannelValues THomeDlg::withinBars(cmd::TChannelValues trims) const
+{
+    for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        const plat::ScrollBar* bar = Scrolls[size_t(n)];
+        uint16_t& v = trims.Values[size_t(n - 1)];
+        v = uint16_t(std::clamp(int(v), bar->minimum(), bar->maximum()));
+    }
+    return trims;
+}
+
 void THomeDlg::GetTrimData(QByteArray& Block) const { Block = barTrims().Encode(); }
 
 void THomeDlg::showAndSend(int n)
@@ -349,9 +359,11 @@ void THomeDlg::LoadTrimFile()
         MsgBox(mkWarning, mbsOk, 0, 0, UnusableFile);
         return;
     }
-    const QByteArray block = trims->Encode();
+    // The board holds what the bars show: a value beyond its channel's
+    // range (a file cut inside its last number gives CH24=1) would
+    // otherwise drive the servo far past its trim.
+    const QByteArray block = withinBars(*trims).Encode();
     SetTrimData(block);
-    // The file's values as read: the working copy gets them unclamped.
     if (!cmd::SetSleep(cmd::GoToSleep)) return;
     QByteArray data = block;
     if (!cmd::WriteTrim(true, false, data)) return;

@@ -3,7 +3,8 @@
 // edit per channel. Every bar move and every Enter in an edit goes to the
 // board at once as a live trim command, so the robot shows its effect. The
 // trims are saved to a trim file and loaded back from one; a loaded file
-// also goes straight into the board's working copy.
+// also goes straight into the board's working copy, each value first
+// brought into its channel's trim range.
 //
 // The dialog's tool button (BoardDialog) reads the serial-servo mask and the
 // stored trims (SetTrimRanges, SetTrimData), shows the dialog modally and
@@ -106,9 +107,9 @@ public:
     void EditKeyDown(int Channel);
     void OpenBtnClick() { LoadTrimFile(); }
     void SaveBtnClick() { SaveTrimFile(); }
-    // The open dialog, the file's trims shown and written to the board's
-    // working copy (sleep, write, wake, each only after the one before
-    // succeeded; the file's values as read, not clamped to the bars).
+    // The open dialog, then the file's trims, each clamped to its bar's
+    // range, shown and written to the board's working copy (sleep, write,
+    // wake, each only after the one before succeeded).
     void LoadTrimFile();
     // The save dialog, then the file replaced by the 24 bar positions.
     void SaveTrimFile();
@@ -136,6 +137,8 @@ private:
     void copyPoseLayout();
     // The 24 bar positions.
     cmd::TChannelValues barTrims() const;
+    // Trims, each clamped to the range of its channel's bar.
+    cmd::TChannelValues withinBars(cmd::TChannelValues trims) const;
 
     QPointer<const TPrmDlg> pose_;
     std::array<QFrame*, trim::ButtonPanel + 1> Panels{};

@@ -213,16 +213,21 @@ void TPortDlg::Connect(plat::Hook<bool()>& conversionDialog, plat::Hook<QStringL
     FillLinkList();
     pose.LinkListClosed.set(this, [this] { LinkListCloseUp(); });
     // The pose editor's name and rate buttons open this dialog in the
-    // matching mode and take the fields back after OK.
+    // matching mode and take the fields back after OK; which names the
+    // board gave counts however the dialog was closed.
     pose.ChannelTable.set(this, [this](pose::TChannelTableMode mode) {
         pose::TChannelTableFields f;
-        f.Accepted = ExecuteMode(mode == pose::TChannelTableMode::Names ? NameMode : RateMode);
-        if (!f.Accepted) return f;
+        // Refused while an earlier opening runs: its reads are not ours.
+        if (running_) return f;
+        const bool names = mode == pose::TChannelTableMode::Names;
+        f.Shown = true;
+        f.Accepted = ExecuteMode(names ? NameMode : RateMode);
         for (int n = 1; n <= cmd::ChannelCount; ++n) {
             const auto i = static_cast<std::size_t>(n);
+            if (names) f.NameRead[i] = NameRead(n);
+            if (!f.Accepted) continue;
             f.Text[i] = FieldText(n);
-            if (mode == pose::TChannelTableMode::Names) f.NameRead[i] = NameRead(n);
-            else f.Rate[i] = ChosenRate(n);
+            if (!names) f.Rate[i] = ChosenRate(n);
         }
         return f;
     });

@@ -227,17 +227,17 @@ void TPrmDlg::withChannelTable(TChannelTableMode mode, const std::function<void(
     tableBusy_ = true;
     const auto release = qScopeGuard([this] { tableBusy_ = false; });
     const TChannelTableFields fields = ChannelTable(mode);
-    if (fields.Accepted) take(fields);
+    if (fields.Shown) take(fields);
 }
 
 void TPrmDlg::PmNameClick()
 {
     withChannelTable(TChannelTableMode::Names, [this](const TChannelTableFields& fields) {
-        // Names the board did not give opened empty: the user is told once
-        // the writes are over, whatever they gave.
+        // Names the board did not give opened empty: the user is told
+        // however the dialog was closed, after OK once the writes are over.
         bool failed = false;
         for (int n = 1; n <= ChannelCount; ++n) failed = failed || !fields.NameRead[size_t(n)];
-        for (int n = 1; n <= ChannelCount; ++n) {
+        for (int n = 1; fields.Accepted && n <= ChannelCount; ++n) {
             const QString& typed = fields.Text[size_t(n)];
             // A channel whose name could not be read and that got no new one
             // keeps the board's name: the editor's own must not replace it.
@@ -258,6 +258,7 @@ void TPrmDlg::PmNameClick()
 void TPrmDlg::RateBtnClick()
 {
     withChannelTable(TChannelTableMode::Rates, [this](const TChannelTableFields& fields) {
+        if (!fields.Accepted) return;
         for (int n = 1; n <= ChannelCount; ++n) {
             const std::optional<float>& rate = fields.Rate[size_t(n)];
             if (!rate || !SetRate(n, *rate)) SetChannelType(n, Kinds[size_t(n)]);

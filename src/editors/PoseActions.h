@@ -52,12 +52,15 @@ enum class TChannelTableMode { Names = 3, Rates = 4 };
 // What the channel table dialog gives back in its name or rate mode,
 // channels 1..24 (index 0 unused).
 struct TChannelTableFields {
-    // OK pressed; the other members count only then.
+    // The dialog was prepared and shown (false: refused, since an earlier
+    // opening still runs; nothing was read). NameRead counts only then.
+    bool Shown = false;
+    // OK pressed; Text and Rate count only then.
     bool Accepted = false;
     // The texts of the 24 fields after OK.
     std::array<QString, cmd::ChannelCount + 1> Text;
     // Name mode: the board gave the channel's name when the dialog opened
-    // (a field whose read failed opened empty).
+    // (a field whose read failed opened empty), however it was closed.
     std::array<bool, cmd::ChannelCount + 1> NameRead{};
     // Rate mode: the rate the field stands for; nothing where the channel
     // keeps its rate (a text that is no number). A field left as it opened

@@ -299,8 +299,9 @@ public:
     // shows them; on OK each channel whose name was read or typed is written
     // to the board, in channel order, up to the first failed write, and
     // takes a typed name in the editor once the board took it. A name that
-    // could not be read or written is reported on the status line. Refused
-    // while the dialog is open from the editor.
+    // could not be read (however the dialog was closed) or written is
+    // reported on the status line. Refused while the dialog is open from
+    // the editor.
     void PmNameClick();
     // "表示レート設定": the rates as the dialog gives them on OK; a field that
     // is no number keeps its rate. Refused while the dialog is open from
@@ -373,8 +374,9 @@ private:
     bool parameterStretch(int n) const;
     // Connects the command buttons to their actions.
     void connectActions();
-    // Runs the channel table dialog in mode and hands its fields to take on
-    // OK; nothing while an earlier run has not ended.
+    // Runs the channel table dialog in mode and hands its fields to take
+    // once it was shown, whichever way it was closed (take looks at
+    // Accepted); nothing while an earlier run has not ended.
     void withChannelTable(pose::TChannelTableMode mode,
                           const std::function<void(const pose::TChannelTableFields&)>& take);
     // The home pose (trim false) or the trim pose; ownButton: the editor's

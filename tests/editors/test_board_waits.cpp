@@ -2,8 +2,9 @@
 // port talks to the board simulator: while the board keeps the program
 // waiting, the wait cursor and the busy caption show; the names dialog
 // still opens after name reads that failed, and the status line then says
-// "通信失敗"; the home and trim buttons of the editor and of the main window
-// against a board that does not take the pose.
+// "通信失敗", however the dialog was closed; the home and trim buttons of
+// the editor and of the main window against a board that does not take the
+// pose.
 #include "CaseName.h"
 #include "DialogScript.h"
 #include "ProtocolFixture.h"
@@ -19,10 +20,13 @@
 #include "protocol/SystemWord.h"
 #include "serial/CommX.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -65,13 +69,19 @@ protected:
         PortDlg = nullptr;
         pose.reset();
         main.reset();
+        // The board calls a copy of its listener outside its lock: one may
+        // still run after the listener was cleared. Stopping the board
+        // thread ends it before the fixture's members go.
+        sim.stop();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 
     // On the board thread, for the n-th log entry that match accepts: the
     // window's cursor and caption as the user-interface thread sees them
     // then (while the program waits for the board). The board copies its
-    // listener for each entry: the count lives apart.
+    // listener for each entry, and calls it until TearDown, after the
+    // test's locals are gone: the count, and whatever match keeps, must
+    // live in the listener itself, never in a local of the test.
     void lookWhile(int n, std::function<bool(const LogEntry&)> match)
     {
         sim.setLogListener([this, n, match, count = std::make_shared<int>(0)](const LogEntry& e) {
@@ -125,6 +135,72 @@ TEST_F(BoardWaits, NamesFromABoardThatDoesNotAnswerOpenEmptyAndSaySo)
     EXPECT_FALSE(waitCursor());
 }
 
+enum class Closing { OkButton, CancelButton, Escape, CloseBox };
+
+struct NamesClosed {
+    const char* what;
+    bool readFails;  // the board spoils channel 1's name reply
+    Closing closing;
+    size_t writes;   // the names written afterwards
+    bool failureSaid;
+};
+
+void PrintTo(const NamesClosed& c, std::ostream* os) { *os << c.what; }
+
+class NamesDialogClosed : public BoardWaits, public ::testing::WithParamInterface<NamesClosed> {
+protected:
+    // Every text the editor puts on the status line. A member, not a local:
+    // the main window keeps the recording hook until TearDown.
+    QStringList statuses;
+};
+
+// A name the board did not give is reported however the dialog closes;
+// after reads that all succeeded nothing is said, whatever the button.
+TEST_P(NamesDialogClosed, ReportsAFailedReadWhicheverWayItCloses)
+{
+    const NamesClosed& c = GetParam();
+    sim.setPortName(0, "HEAD");
+    sim.setPortName(1, "ARM");
+    if (c.readFails) sim.addFault(Fault::badCheck(0xD0));
+    main->Chart.Hooks.showStatus = [this, shown = main->Chart.Hooks.showStatus](const QString& text) {
+        statuses << text;
+        shown(text);
+    };
+    script.expectModal([&](QDialog* d) {
+        EXPECT_EQ(table->FieldText(1), c.readFails ? "" : "HEAD");
+        EXPECT_EQ(table->FieldText(2), "ARM");
+        d->show();
+        switch (c.closing) {
+        case Closing::OkButton: table->OKBtn->click(); break;
+        case Closing::CancelButton: table->Button1->click(); break;
+        case Closing::Escape: {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(d, &escape);
+            break;
+        }
+        case Closing::CloseBox: d->close(); break;
+        }
+        EXPECT_FALSE(d->isVisible());
+        return d->result();
+    });
+    pose->PrmMenuChosen(pose->PmName);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(sim.requests(0xD0).size(), 24u);
+    EXPECT_EQ(sim.requests(0xD1).size(), c.writes);
+    EXPECT_EQ(statuses, c.failureSaid ? QStringList{QStringLiteral("通信失敗")} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closings, NamesDialogClosed,
+    ::testing::Values(NamesClosed{"failed read then OK", true, Closing::OkButton, 23, true},
+                      NamesClosed{"failed read then Cancel", true, Closing::CancelButton, 0, true},
+                      NamesClosed{"failed read then Escape", true, Closing::Escape, 0, true},
+                      NamesClosed{"failed read then close box", true, Closing::CloseBox, 0, true},
+                      NamesClosed{"all read then Cancel", false, Closing::CancelButton, 0, false},
+                      NamesClosed{"all read then close box", false, Closing::CloseBox, 0, false},
+                      NamesClosed{"all read then OK", false, Closing::OkButton, 24, false}),
+    [](const auto& info) { return caseName(info.param.what); });
+
 struct PoseButton {
     const char* what;
     bool mainWindow; // the main window's button, else the editor's
@@ -149,12 +225,12 @@ TEST_P(PoseButtons, APoseTheBoardDidNotTakeIsReported)
     ASSERT_TRUE(pose->isVisible());
     sim.clearLog();
     // The pose is the third motion-line write of the sequence (going to
-    // sleep writes two).
-    int lineWrites = 0; // on the board thread only
-    lookWhile(5, [this, &lineWrites](const LogEntry& e) {
+    // sleep writes two). The count is the listener's own (board thread
+    // only).
+    lookWhile(5, [this, lineWrites = std::make_shared<int>(0)](const LogEntry& e) {
         if (e.kind != LogKind::Request || e.opcode != 0xFD) return false;
-        if (++lineWrites == 2) sim.addFault(Fault::mute(0xFD, 5));
-        return lineWrites > 2;
+        if (++*lineWrites == 2) sim.addFault(Fault::mute(0xFD, 5));
+        return *lineWrites > 2;
     });
     if (c.mainWindow)
         main->findChild<QToolButton*>(c.trim ? "SpeedButton2" : "HomePosBtn")->click();

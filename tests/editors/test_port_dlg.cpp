@@ -668,6 +668,21 @@ TEST_F(ChannelTable, NameModeAgainstASilentBoardCannotStartTwice)
     for (int n = 1; n <= ChannelCount; ++n) EXPECT_FALSE(port->NameRead(n));
 }
 
+TEST_F(ChannelTable, PoseEditorsNamesWhileTheDialogIsOpenReadNothingAndReportNothing)
+{
+    // The status texts live in the hook itself, which the chart keeps.
+    auto statuses = std::make_shared<QStringList>();
+    chart.Hooks.showStatus = [statuses](const QString& text) { *statuses << text; };
+    EXPECT_FALSE(open(TPortDlg::ConvertMode, [&] {
+        // Refused: the names of no earlier reading count as failed.
+        EXPECT_FALSE(prm->ChannelTable(pose::TChannelTableMode::Names).Shown);
+        prm->PmNameClick();
+        return QDialog::Rejected;
+    }));
+    EXPECT_EQ(board.sim().count(boardsim::LogKind::Request), 0u);
+    EXPECT_EQ(*statuses, QStringList{});
+}
+
 // ---- rate mode ------------------------------------------------------------------
 
 class RateMode : public ChannelTable {

@@ -511,6 +511,7 @@ protected:
             if (during) during();
             return fields;
         };
+        fields.Shown = true;
         fields.Accepted = true;
         for (int n = 1; n <= 24; ++n) {
             fields.NameRead[size_t(n)] = true;

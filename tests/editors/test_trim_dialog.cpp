@@ -1,7 +1,8 @@
 // The trim dialog against the board simulator: the live trim frames of the
 // bars and edits at the ends of both ranges, the trims shown clamped, the
 // pose editor's layout copied, and the trim file (save, load with its sleep
-// bracket and raw write, and the files that are refused with nothing sent).
+// bracket and its values clamped to the bars, and the files that are
+// refused with nothing sent).
 #include "TrimFixture.h"
 
 #include "CaseName.h"
@@ -218,20 +219,28 @@ TEST_F(TrimDialog, SaveWhereNothingCanBeWrittenSaysSo)
     EXPECT_FALSE(QFile::exists(home.file("no-such-folder")));
 }
 
-TEST_F(TrimDialog, LoadShowsTheFileAndWritesItUnclampedToTheWorkingCopy)
+// The file the dialog saves for all trims 16384, with channel n's value replaced.
+QByteArray withValue(int n, const QByteArray& value)
+{
+    QByteArray text = trimFileText(trims());
+    const QByteArray key = "\r\nCH" + QByteArray::number(n) + "=";
+    const qsizetype at = text.indexOf(key) + key.size();
+    return text.left(at) + value + text.mid(text.indexOf('\r', at));
+}
+
+TEST_F(TrimDialog, LoadShowsTheFileAndWritesItToTheWorkingCopyInASleepBracket)
 {
     trim->SetTrimRanges(mask({2}));
-    const auto file = trims({{1, 18000}, {2, 12000}, {3, 16500}, {24, 0}});
-    home.writeFile("t.qvd", "; trims\r\n[trimdata]\r\nch24=0\r\n" + trimFileText(file).mid(12));
+    const auto file = trims({{1, 16729}, {2, 12384}, {3, 16500}, {24, 16039}});
+    home.writeFile("t.qvd", "; trims\r\n[trimdata]\r\nch24=16039\r\n" + trimFileText(file).mid(12));
     script.expectOpenFile(home.file("t.qvd"));
     trim->OpenBtn->click();
     EXPECT_TRUE(script.done());
 
-    EXPECT_EQ(trimEdit(1)->text(), "1616");
-    EXPECT_EQ(trimBar(1)->value(), 16729);
-    EXPECT_EQ(trimEdit(2)->text(), "-4384");
-    EXPECT_EQ(trimBar(2)->value(), 12384);
-    EXPECT_EQ(trimEdit(24)->text(), "-16384");
+    EXPECT_EQ(trimEdit(1)->text(), "345");
+    EXPECT_EQ(trimEdit(2)->text(), "-4000");
+    EXPECT_EQ(trimEdit(24)->text(), "-345");
+    EXPECT_EQ(shown(), file);
     EXPECT_EQ(received(), Sleep + " FA " + Wake);
     QByteArray payload = QByteArray(1, char(0xFA)) + QByteArray(1, char(0x01)) + block(file);
     EXPECT_EQ(frames(0xFA), std::vector<boardsim::Bytes>{ProtocolFixture::toB(ProtocolFixture::withCheck(payload))});
@@ -239,6 +248,54 @@ TEST_F(TrimDialog, LoadShowsTheFileAndWritesItUnclampedToTheWorkingCopy)
     EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Stored), trims());
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0);
 }
+
+struct LoadedValue {
+    const char* what;
+    bool serial;      // the channel's bit of the serial-servo mask
+    int value;        // in the file
+    int position;     // on the bar and on the board
+};
+
+void PrintTo(const LoadedValue& c, std::ostream* os) { *os << c.what; }
+
+class LoadedTrim : public TrimFixture, public ::testing::WithParamInterface<LoadedValue> {};
+
+// The board holds what the bars show: a value beyond the channel's range,
+// such as a file cut inside its last number, reaches the board clamped.
+TEST_P(LoadedTrim, ReachesTheBoardAsTheBarShowsIt)
+{
+    const LoadedValue& c = GetParam();
+    const int n = 24;
+    trim->SetTrimRanges(c.serial ? mask({n}) : mask({}));
+    home.writeFile("t.QVD", withValue(n, QByteArray::number(c.value)));
+    script.expectOpenFile(home.file("t.QVD"));
+    trim->LoadTrimFile();
+    EXPECT_TRUE(script.done());
+
+    const auto expected = trims({{n, uint16_t(c.position)}});
+    EXPECT_EQ(trimBar(n)->value(), c.position);
+    EXPECT_EQ(trimEdit(n)->text(), QString::number(c.position - 16384));
+    EXPECT_EQ(received(), Sleep + " FA " + Wake);
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), expected);
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), shown());
+}
+
+const LoadedValue loadedValues[] = {
+    {"serial cut to one digit", true, 1, 12384},
+    {"serial just below", true, 12383, 12384},
+    {"serial lowest", true, 12384, 12384},
+    {"serial inside", true, 18000, 18000},
+    {"serial highest", true, 20384, 20384},
+    {"serial just above", true, 20385, 20384},
+    {"serial top of the word", true, 65535, 20384},
+    {"PWM zero", false, 0, 16039},
+    {"PWM just below", false, 16038, 16039},
+    {"PWM inside", false, 16100, 16100},
+    {"PWM highest", false, 16729, 16729},
+    {"PWM above", false, 18000, 16729},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, LoadedTrim, ::testing::ValuesIn(loadedValues),
+                         [](const auto& info) { return caseName(info.param.what); });
 
 TEST_F(TrimDialog, SavedFileLoadsBackAsItWasSaved)
 {
@@ -287,14 +344,6 @@ TEST_P(RefusedTrimFile, WarnsAndChangesNothing)
     EXPECT_EQ(shown(), trims({{1, 17000}}));
     EXPECT_EQ(trimEdit(1)->text(), "616");
     EXPECT_EQ(received(), "");
-}
-
-QByteArray withValue(int n, const QByteArray& value)
-{
-    QByteArray text = trimFileText(trims());
-    const QByteArray key = "\r\nCH" + QByteArray::number(n) + "=";
-    const qsizetype at = text.indexOf(key) + key.size();
-    return text.left(at) + value + text.mid(text.indexOf('\r', at));
 }
 
 std::vector<RefusedCase> refusedCases()

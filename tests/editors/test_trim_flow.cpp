@@ -1,7 +1,8 @@
 // The trim button of the main window with the real trim dialog and pose
 // editor, the main window's own port on the board simulator: the board's
-// stored trims shown clamped, the live trims while the dialog is open, and
-// the bar positions written to the stored copy when it closes.
+// stored trims shown clamped, the live trims while the dialog is open, a
+// loaded file clamped to the bars, and the bar positions written to the
+// stored copy when it closes.
 #include "TrimFixture.h"
 
 #include "boardsim/BoardSim.h"
@@ -131,14 +132,14 @@ TEST_F(TrimFlow, TrimButtonShowsTheStoredTrimsSetsThemLiveAndStoresTheBarsOnClos
     EXPECT_FALSE(main->FlowBusy());
 }
 
-TEST_F(TrimFlow, LoadedFileGoesToTheWorkingCopyAtOnceAndClampedToTheStoredCopy)
+TEST_F(TrimFlow, LoadedFileGoesClampedToTheWorkingCopyAtOnceAndToTheStoredCopyOnClosing)
 {
     home.writeFile("arm.QVD", trimFileText(trims({{5, 18000}})));
     script.expectModal([&](QDialog*) {
         script.expectOpenFile(home.file("arm.QVD"));
         trim->OpenBtn->click();
-        EXPECT_EQ(sim.channelValues(Record::Trim, Copy::Working), trims({{5, 18000}}));
-        EXPECT_EQ(trim->Edit(5)->text(), "1616");
+        EXPECT_EQ(sim.channelValues(Record::Trim, Copy::Working), trims({{5, 16729}}));
+        EXPECT_EQ(trim->Edit(5)->text(), "345");
         return int(QDialog::Accepted);
     });
     clickTrimButton();
