@@ -5,11 +5,11 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk \
-            shared-mime-info desktop-file-utils qt6-translations-l10n
+            shared-mime-info desktop-file-utils qt6-translations-l10n locales
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test deps build-release build-asan build-tsan bench fuzz
+.PHONY: run test deps test-setup build-release build-asan build-tsan bench fuzz
 
 deps:
 	@missing=""; \
@@ -26,7 +26,10 @@ build-release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build/release -j $(JOBS)
 
-run: build-release
+# Only the program and the board simulator: the tests are built by make test.
+run: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/release -j $(JOBS) --target velmora3 boardsim
 	./build/release/src/program/velmora3
 
 build-asan: deps
@@ -42,17 +45,50 @@ build-tsan: deps
 # simulated board, its time-outs, the pauses of opening and closing a port),
 # so twice as many run at once as there are cores. The thread sanitizer runs
 # the tests labelled tsan (serial link, protocol, board simulator).
+#
+# A case that skips (GTEST_SKIP) still leaves its suite "Passed": each test
+# program appends "Suite.Case: reason" to the file VLM_SKIPPED_CASES names,
+# and the list is printed at the end, after a failure too.
 TEST_JOBS := $(shell echo $$(( $(JOBS) * 2 )))
-test: build-asan build-tsan
-	cd build/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
-	cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) -L tsan --no-tests=ignore
+test: build-asan build-tsan test-setup
+	@rm -f build/asan/skipped-cases.txt build/tsan/skipped-cases.txt; \
+	failed=0; \
+	( cd build/asan && QT_QPA_PLATFORM=offscreen VLM_SKIPPED_CASES=$(CURDIR)/build/asan/skipped-cases.txt \
+	  ctest --output-on-failure -j $(TEST_JOBS) ) || failed=1; \
+	if [ $$failed = 0 ]; then \
+	  ( cd build/tsan && QT_QPA_PLATFORM=offscreen VLM_SKIPPED_CASES=$(CURDIR)/build/tsan/skipped-cases.txt \
+	    ctest --output-on-failure -j $(TEST_JOBS) -L tsan --no-tests=ignore ) || failed=1; \
+	fi; \
+	skipped=$$(for b in asan tsan; do \
+	  [ -f build/$$b/skipped-cases.txt ] && sed "s/^/  $$b: /" build/$$b/skipped-cases.txt; done); \
+	if [ -n "$$skipped" ]; then echo "Test cases that skipped:"; echo "$$skipped"; \
+	else echo "No test case skipped."; fi; \
+	exit $$failed
 
-# Only the benchmark programs and the libraries they link are built.
+# What some cases need from the machine beyond the packages: the German
+# locale (decimal comma) that the number and rate cases run under.
+test-setup: deps
+	@if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then \
+	  echo "Generating the locale de_DE.UTF-8"; \
+	  if grep -q '^[# ]*de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then \
+	    $(SUDO) sed -i 's/^[# ]*de_DE\.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen; \
+	  else \
+	    echo 'de_DE.UTF-8 UTF-8' | $(SUDO) tee -a /etc/locale.gen >/dev/null; \
+	  fi; \
+	  $(SUDO) locale-gen; \
+	fi
+
+# Only the benchmark programs and the libraries they link are built. A
+# benchmark that measures nothing (it stopped with an error) makes its
+# program fail, naming it; make bench stops there.
 bench: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build/release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do \
-	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; fi; \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then \
+	    echo "== $$b"; \
+	    QT_QPA_PLATFORM=offscreen "$$b" || { echo "make bench: $${b##*/} failed (exit $$?), see above" >&2; exit 1; }; \
+	  fi; \
 	done
 
 # make fuzz [FUZZ_SECONDS=n] [FUZZERS="ChartFile Cp932 ..."]: builds the

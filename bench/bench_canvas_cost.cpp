@@ -55,6 +55,15 @@ constexpr int kHuge = 16384;
 constexpr int kRounds = 7;
 constexpr int kMoves = 60;
 
+// A measurement that went wrong: named at once, and the program fails once
+// it has printed its figures.
+int failures = 0;
+void failed(const QString& what)
+{
+    ++failures;
+    std::fprintf(stderr, "bench_canvas_cost: %s\n", qPrintable(what));
+}
+
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -127,7 +136,7 @@ struct ShownWindow {
             QApplication::sendEvent(w->Image1, &move);
             const int before = counter.paints;
             w->Image1->repaint();
-            if (counter.paints == before) std::printf("warning: move %d not painted\n", i);
+            if (counter.paints == before) failed(QStringLiteral("move %1 not painted").arg(i));
         }
         return msSince(t0) / kMoves;
     }
@@ -212,7 +221,7 @@ QString saveChart(const QString& dir, const QString& name, int items, int width,
     w.SetCanvasSize(width, height);
     buildChart(w.Chart, items, width, height);
     const QString path = dir + QLatin1Char('/') + name;
-    if (!SaveChartFile(w.Chart, path)) std::printf("warning: %s not written\n", qPrintable(path));
+    if (!SaveChartFile(w.Chart, path)) failed(path + QStringLiteral(" not written"));
     return path;
 }
 
@@ -247,7 +256,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 20; ++i) {
             TChartPainter painter(small.w->Chart, marks, small.w->palette());
             const QImage whole = painter.Render(1140, 780);
-            if (whole.isNull()) std::printf("warning: no picture\n");
+            if (whole.isNull()) failed(QStringLiteral("no picture of the whole canvas"));
         }
         wholeCanvas.push_back(msSince(t1) / 20);
     }
@@ -292,8 +301,11 @@ int main(int argc, char** argv)
             times[c.name].push_back(s.ms);
             renderings[c.name] = std::max(renderings[c.name], s.renderings);
             const double process = startUpProcess(self, c.args);
-            if (process < 0) std::printf("warning: the start-up process for %s did not paint\n", c.name);
-            else processTimes[c.name].push_back(process);
+            if (process < 0) {
+                failed(QStringLiteral("the start-up process for %1 did not paint").arg(QLatin1String(c.name)));
+            } else {
+                processTimes[c.name].push_back(process);
+            }
         }
     }
     const double plain = median(times["plain"]);
@@ -304,5 +316,9 @@ int main(int argc, char** argv)
     for (const Case& c : cases)
         std::printf("whole process, started to a painted window, %s: %.1f ms (%.2f x plain)\n", c.name,
                     median(processTimes[c.name]), median(processTimes[c.name]) / plainProcess);
+    if (failures > 0) {
+        std::fprintf(stderr, "bench_canvas_cost: %d measurement(s) failed (named above)\n", failures);
+        return 1;
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Loading and saving a chart file of 1000 items and 999 links with bend
 // points, the size of a large hand-made chart.
 
+#include "BenchMain.h"
 #include "chart/ChartFile.h"
 #include "platform/IniFile.h"
 
@@ -68,4 +69,4 @@ BENCHMARK(BM_SaveChartFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runWithoutApp(argc, argv); }

@@ -1,4 +1,5 @@
 // Compiling a motion of the largest size the board takes: 255 lines.
+#include "BenchMain.h"
 #include "chart/Compiler.h"
 
 #include <benchmark/benchmark.h>
@@ -59,4 +60,4 @@ BENCHMARK(BM_Compile255Lines)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runWithoutApp(argc, argv); }

@@ -7,9 +7,19 @@
 #include <QLineEdit>
 #include <QWidget>
 
-TBusyViews::TBusyViews(QWidget* window, QLineEdit* status, LineFormat line)
-    : QObject(window), window_(window), status_(status), line_(std::move(line))
+#include <algorithm>
+#include <chrono>
+
+TBusyViews::TBusyViews(QWidget* window, QLineEdit* status, LineFormat line, Clock clock)
+    : QObject(window), window_(window), status_(status), clock_(std::move(clock)), line_(std::move(line))
 {
+    if (!clock_) {
+        clock_ = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+    }
     restore_.setSingleShot(true);
     restore_.setInterval(IntervalMs);
     connect(&restore_, &QTimer::timeout, this, [this] { restoreCaption(); });
@@ -110,10 +120,11 @@ void TBusyViews::ShowStatus(const QString& text)
     pendingText_ = text;
     pendingGiven_ = QDateTime::currentMSecsSinceEpoch();
     statusPending_ = true;
-    if (!busy() || !sinceStatus_.isValid() || sinceStatus_.elapsed() >= IntervalMs) {
+    const qint64 since = statusShownAt_ ? clock_() - *statusShownAt_ : IntervalMs;
+    if (!busy() || since >= IntervalMs) {
         applyStatus();
     } else if (!statusTimer_.isActive()) {
-        statusTimer_.start(int(std::max<qint64>(0, IntervalMs - sinceStatus_.elapsed())));
+        statusTimer_.start(int(IntervalMs - std::max<qint64>(0, since)));
     }
 }
 
@@ -122,7 +133,7 @@ void TBusyViews::applyStatus()
     statusTimer_.stop();
     if (!statusPending_) return;
     statusPending_ = false;
-    sinceStatus_.start();
+    statusShownAt_ = clock_();
     status_->setText(line_ ? line_(QDateTime::fromMSecsSinceEpoch(pendingGiven_), pendingText_) : pendingText_);
     status_->setCursorPosition(0);
 }

@@ -35,12 +35,12 @@
 //            are destroyed.
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QWidget;
@@ -53,9 +53,13 @@ public:
     // How a status text given at a time is written on the line; unset, the
     // text as it was given.
     using LineFormat = std::function<QString(const QDateTime& given, const QString& text)>;
+    // A steady clock in milliseconds that measures the status line's
+    // interval; unset, the machine's. A test holds it still to see a burst
+    // coalesced however slowly the machine runs.
+    using Clock = std::function<qint64()>;
 
     // window: whose caption; status: the status line.
-    TBusyViews(QWidget* window, QLineEdit* status, LineFormat line = {});
+    TBusyViews(QWidget* window, QLineEdit* status, LineFormat line = {}, Clock clock = {});
     ~TBusyViews() override;
 
     // The protocol's caption hook: busy + " [通信中]" or the title.
@@ -86,7 +90,8 @@ private:
     bool busyPosted_ = false; // showBusy is queued
     QTimer restore_;          // brings the title back
     QTimer statusTimer_;      // the next status text may show
-    QElapsedTimer sinceStatus_;
+    Clock clock_;
+    std::optional<qint64> statusShownAt_; // clock_ when a text last showed
     LineFormat line_;
     QString pendingText_;
     qint64 pendingGiven_ = 0; // ms since the epoch

@@ -114,39 +114,36 @@ TEST_F(BusyViewsTest, TextsWhileCommandsRunAreCoalescedAndTheLastFollows)
 
 // The line is written out when it shows, with the time its text was given:
 // a text that waited for the interval keeps its own time, not the time it
-// came up.
+// came up. The views' clock stands still during the burst, as if the
+// machine ran it in no time.
 TEST_F(BusyViewsTest, ACoalescedTextShowsTheTimeItWasGiven)
 {
     QWidget timed;
     auto* line = new QLineEdit(&timed);
     QList<QPair<qint64, QString>> written;
-    auto* lineViews = new TBusyViews(&timed, line, [&](const QDateTime& given, const QString& text) {
-        written.append({given.toMSecsSinceEpoch(), text});
-        return QString::number(given.toMSecsSinceEpoch()) + QStringLiteral("> ") + text;
-    });
+    auto* lineViews = new TBusyViews(
+        &timed, line,
+        [&](const QDateTime& given, const QString& text) {
+            written.append({given.toMSecsSinceEpoch(), text});
+            return QString::number(given.toMSecsSinceEpoch()) + QStringLiteral("> ") + text;
+        },
+        [] { return qint64(1000); });
     beginCommand();
     // Each text with the span of its call.
     QMap<QString, QPair<qint64, qint64>> given;
-    QElapsedTimer burst;
-    burst.start();
     for (const QString& text : {QStringLiteral("1個目"), QStringLiteral("2個目"), QStringLiteral("3個目")}) {
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         lineViews->ShowStatus(text);
         given[text] = {before, QDateTime::currentMSecsSinceEpoch()};
     }
-    // Unless the machine stalled the burst, the last text waits for the
-    // interval: well after it was given.
-    const bool waited = burst.elapsed() < TBusyViews::IntervalMs / 2;
-    if (waited) {
-        EXPECT_EQ(written.size(), 1) << "the texts a burst passes over are never written out";
-    }
+    EXPECT_EQ(written.size(), 1) << "the texts a burst passes over are never written out";
+    EXPECT_EQ(line->text().section(QStringLiteral("> "), 1), QStringLiteral("1個目"));
+    // The last text waits for the interval: it comes up after it was given.
     endCommand();
     ASSERT_TRUE(pumpUntil([&] { return line->text().endsWith(QStringLiteral("> 3個目")); }));
-    ASSERT_FALSE(written.isEmpty());
+    ASSERT_EQ(written.size(), 2) << "only the first and the last text of the burst are written out";
     EXPECT_EQ(written.last().second, QStringLiteral("3個目"));
-    if (waited) {
-        EXPECT_GT(QDateTime::currentMSecsSinceEpoch(), given["3個目"].second) << "it came up after it was given";
-    }
+    EXPECT_GT(QDateTime::currentMSecsSinceEpoch(), given["3個目"].second) << "it came up after it was given";
     for (const auto& [ms, text] : written) {
         EXPECT_GE(ms, given[text].first) << text.toStdString();
         EXPECT_LE(ms, given[text].second) << text.toStdString() << " keeps the time it was given";

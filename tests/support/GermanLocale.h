@@ -22,7 +22,8 @@ public:
     // Why it is not active, for a skipped test.
     static const char* reason()
     {
-        return "no de_DE.UTF-8 locale here and none could be generated (localedef, Debian's locales)";
+        return "no de_DE.UTF-8 locale here and none could be generated (localedef, Debian's locales; "
+               "make test generates it as root or through sudo)";
     }
 
 private:

@@ -4,8 +4,15 @@
 # suite rather than per case: the start of a sanitized program with its
 # application object costs more than most cases.
 #
-# In: TEST_EXECUTABLE, CTEST_FILE, TEST_LABELS (list), TEST_TIMEOUT (seconds
-# per case, at least two cases' worth per suite), DISCOVERY_TIMEOUT.
+# In: TEST_EXECUTABLE, CTEST_FILE, TEST_LABELS (list), SUITE_TIMEOUT (seconds
+# for a whole suite), DISCOVERY_TIMEOUT.
+#
+# A hang is caught twice: the test main stops the program when one case
+# runs longer than its own limit (VLM_CASE_TIMEOUT, see test_main.cpp),
+# naming the case; a suite that takes longer than SUITE_TIMEOUT in all is
+# stopped by ctest, whatever it does (a hang outside a case, a slow crawl
+# through many cases). Both lie far above what the slowest case and suite
+# take under a sanitizer on a loaded 2-core machine.
 
 set(ENV{QT_QPA_PLATFORM} offscreen)
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -43,11 +50,10 @@ foreach(suite IN LISTS suites)
   if(cases_${suite} EQUAL 0)
     continue()
   endif()
-  math(EXPR timeout "${TEST_TIMEOUT} * (${cases_${suite}} + 1)")
   string(APPEND script
     "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-    " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout}")
+    " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${SUITE_TIMEOUT}")
   if(TEST_LABELS)
     string(APPEND script " LABELS [==[${TEST_LABELS}]==]")
   endif()
