@@ -421,18 +421,22 @@ TEST_F(DialogFlowsTest, TrimWriteRefusedStillWakesTheBoard)
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0) << "awake";
 }
 
-// ---- Status streams switched off however their flow ends -------------------------
+// ---- Switches a flow owes, switched off however the flow ends ---------------------
 
 // The analog and transmitter flows switch their status stream on around
-// their dialog. Whatever fails, the stream is off when the flow has ended:
-// a failed switch-off gets one more attempt, and a flow that ends before
-// its switch-off (a lost answer to the switch-on, an exception) still sends
+// their dialog, the serial-servo flow the serial-servo mode of the stored
+// word. Whatever fails, the switch is off when the flow has ended: a failed
+// switch-off gets one more attempt, and a flow that ends before its
+// switch-off (a lost answer to the switch-on, an exception) still sends
 // one. A stream left on would put its packets into the replies of later
-// commands.
-struct StreamCase {
+// commands; the mode left on would put the board into serial-servo mode at
+// its next power-on.
+struct OwedCase {
     const char* name;
     const char* button;
     uint16_t bit;
+    // The bit is in the stored word (else the working word).
+    bool stored;
     // The fault goes on this exchange of the flow (1 = its first) ...
     int exchange;
     boardsim::Fault (*fault)();
@@ -441,13 +445,13 @@ struct StreamCase {
     // The opcodes and steps of the flow, in order.
     const char* trace;
 };
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OwedCase& c, std::ostream* os) { *os << c.name; }
 
-class StreamLeftOnTest : public DialogFlowsTest, public ::testing::WithParamInterface<StreamCase> {};
+class OwedSwitchTest : public DialogFlowsTest, public ::testing::WithParamInterface<OwedCase> {};
 
-TEST_P(StreamLeftOnTest, StreamIsOffAfterTheFlowAndLaterCommandsWork)
+TEST_P(OwedSwitchTest, SwitchIsOffAfterTheFlowAndLaterCommandsWork)
 {
-    const StreamCase& c = GetParam();
+    const OwedCase& c = GetParam();
     const auto modal = does([this, &c] {
         mark("modal");
         if (c.throws) throw std::runtime_error("broken dialog");
@@ -455,6 +459,9 @@ TEST_P(StreamLeftOnTest, StreamIsOffAfterTheFlowAndLaterCommandsWork)
     play["AdBtn/LoadFromBoard"] = marks("load");
     play["AdBtn/ShowModal"] = modal;
     play["AdBtn/StoreToBoard"] = marks("store");
+    play["ZVMBtn/ReadChannelMasks"] = marks("masks");
+    play["ZVMBtn/FillList"] = marks("fill");
+    play["ZVMBtn/ShowModal"] = modal;
     play["OptionMenu3/LoadFromBoard"] = marks("load");
     play["OptionMenu3/ShowValues"] = marks("show");
     play["OptionMenu3/ShowModal"] = modal;
@@ -469,38 +476,54 @@ TEST_P(StreamLeftOnTest, StreamIsOffAfterTheFlowAndLaterCommandsWork)
 
     EXPECT_TRUE(script.done());
     EXPECT_EQ(traceText(), QString::fromUtf8(c.trace));
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & c.bit, 0) << board.sim().dump();
+    const Copy copy = c.stored ? Copy::Stored : Copy::Working;
+    EXPECT_EQ(board.sim().systemWord(copy) & c.bit, 0) << board.sim().dump();
     if (!c.throws) {
         EXPECT_EQ(lastStatus(), "通信失敗");
     }
     EXPECT_FALSE(flows.FlowBusy());
 
-    // Every reply of a later read would carry a packet of a stream still on.
+    // The board tells the same: every reply of a later read would carry a
+    // packet of a stream still on.
     boardsim::Options o = board.sim().options();
     o.packetsInReplies = boardsim::kForever;
     board.sim().setOptions(o);
-    uint16_t word = 0;
-    EXPECT_TRUE(cmd::ReadSystemWord(false, word)) << board.sim().dump();
+    uint16_t word = 0xFFFF;
+    ASSERT_TRUE(cmd::ReadSystemWord(c.stored, word)) << board.sim().dump();
+    EXPECT_EQ(word & c.bit, 0);
+    EXPECT_EQ(word, board.sim().systemWord(copy));
 }
 
+boardsim::Fault refuseWordWriteOnce() { return boardsim::Fault::refuseWrite(0xF2); }
+boardsim::Fault unanswered() { return boardsim::Fault::silent(); }
+boardsim::Fault wordWriteAnswerLost() { return boardsim::Fault::shortBy(1, 0xF2); }
+
 INSTANTIATE_TEST_SUITE_P(
-    DialogFlows, StreamLeftOnTest,
+    DialogFlows, OwedSwitchTest,
     ::testing::Values(
-        StreamCase{"AnalogSwitchOffRefused", "AdBtn", 0x0100, 4, [] { return boardsim::Fault::refuseWrite(0xF2); },
-                   false, "load F1 F2 modal F1 F2 F1 F2 store"},
-        StreamCase{"AnalogSwitchOffUnanswered", "AdBtn", 0x0100, 3, [] { return boardsim::Fault::silent(); }, false,
-                   "load F1 F2 modal F1 F2 store"},
-        StreamCase{"AnalogDialogThrows", "AdBtn", 0x0100, 0, nullptr, true, "load F1 F2 modal F1 F2"},
-        StreamCase{"TransmitterSwitchOnAnswerShort", "OptionMenu3", 0x0004, 2,
-                   [] { return boardsim::Fault::shortBy(1, 0xF2); }, false, "F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOnAnswerAfterAStrayByte", "OptionMenu3", 0x0004, 2,
-                   [] { return boardsim::Fault::strayBytes({0x55}, 0xF2); }, false, "F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOffRefused", "OptionMenu3", 0x0004, 4,
-                   [] { return boardsim::Fault::refuseWrite(0xF2); }, false,
-                   "F1 F2 load show modal store F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOffUnanswered", "OptionMenu3", 0x0004, 3,
-                   [] { return boardsim::Fault::silent(); }, false, "F1 F2 load show modal store F1 F2"},
-        StreamCase{"TransmitterDialogThrows", "OptionMenu3", 0x0004, 0, nullptr, true, "F1 F2 load show modal F1 F2"}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+        OwedCase{"AnalogSwitchOffRefused", "AdBtn", 0x0100, false, 4, refuseWordWriteOnce, false,
+                 "load F1 F2 modal F1 F2 F1 F2 store"},
+        OwedCase{"AnalogSwitchOffUnanswered", "AdBtn", 0x0100, false, 3, unanswered, false,
+                 "load F1 F2 modal F1 F2 store"},
+        OwedCase{"AnalogDialogThrows", "AdBtn", 0x0100, false, 0, nullptr, true, "load F1 F2 modal F1 F2"},
+        // The board switched the mode on; only its answer was lost.
+        OwedCase{"SerialServoModeOnAnswerLost", "ZVMBtn", 0x4000, true, 2, wordWriteAnswerLost, false,
+                 "masks F1 F2 F1 F2"},
+        OwedCase{"SerialServoModeOffRefused", "ZVMBtn", 0x4000, true, 4, refuseWordWriteOnce, false,
+                 "masks F1 F2 fill modal F1 F2 F1 F2"},
+        OwedCase{"SerialServoModeOffUnanswered", "ZVMBtn", 0x4000, true, 3, unanswered, false,
+                 "masks F1 F2 fill modal F1 F2"},
+        OwedCase{"SerialServoListThrows", "ZVMBtn", 0x4000, true, 0, nullptr, true, "masks F1 F2 fill modal F1 F2"},
+        OwedCase{"TransmitterSwitchOnAnswerShort", "OptionMenu3", 0x0004, false, 2, wordWriteAnswerLost, false,
+                 "F1 F2 F1 F2"},
+        OwedCase{"TransmitterSwitchOnAnswerAfterAStrayByte", "OptionMenu3", 0x0004, false, 2,
+                 [] { return boardsim::Fault::strayBytes({0x55}, 0xF2); }, false, "F1 F2 F1 F2"},
+        OwedCase{"TransmitterSwitchOffRefused", "OptionMenu3", 0x0004, false, 4, refuseWordWriteOnce, false,
+                 "F1 F2 load show modal store F1 F2 F1 F2"},
+        OwedCase{"TransmitterSwitchOffUnanswered", "OptionMenu3", 0x0004, false, 3, unanswered, false,
+                 "F1 F2 load show modal store F1 F2"},
+        OwedCase{"TransmitterDialogThrows", "OptionMenu3", 0x0004, false, 0, nullptr, true,
+                 "F1 F2 load show modal F1 F2"}),
+    [](const ::testing::TestParamInfo<OwedCase>& info) { return std::string(info.param.name); });
 
 } // namespace

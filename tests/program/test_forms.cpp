@@ -164,9 +164,9 @@ TEST_F(Forms, EveryBoardDialogIsRegisteredWithItsButtonAndItsSteps)
         for (const TBoardStep& step : d.Steps) {
             SCOPED_TRACE(step.Name.toStdString());
             EXPECT_FALSE(step.Name.isEmpty());
-            if (step.Role == TBoardStep::TRole::StreamOff) continue;
+            if (step.Role == TBoardStep::TRole::SwitchOff) continue;
             EXPECT_TRUE(step.Run);
-            if (step.Role == TBoardStep::TRole::StreamOn) {
+            if (step.Role == TBoardStep::TRole::SwitchOn) {
                 EXPECT_TRUE(step.Off);
             }
         }
