@@ -193,17 +193,17 @@ void TTableDlg::ListViewDblClick()
     const int slot = SelectedRow();
     if (slot < 0) return;
     const auto failed = [] { cmd::hooks().showStatus(kCommFailed); };
-    if (!cmd::SetSleep(cmd::GoToSleep) || !cmd::SetPropoStream(1)) return failed();
+    if (!cmd::SetSleep(cmd::GoToSleep) || !cmd::SetPropoStream(cmd::PropoStreamOn)) return failed();
     QByteArray header;
     if (!cmd::ReadSlotHeader(uint8_t(slot), header)) return failed();
     SetRow(header, slot, false);
-    if (!cmd::SetPropoStream(0) || !cmd::SetSleep(cmd::WakeUp)) return failed();
-    if (!cmd::SetSystemBit20(1)) return failed();
+    if (!cmd::SetPropoStream(cmd::PropoStreamOff) || !cmd::SetSleep(cmd::WakeUp)) return failed();
+    if (!cmd::SetSystemBit20(cmd::Bit20Off)) return failed();
     if (dataDlg_) {
         dataDlg_->Setup(slot);
         plat::execModal(dataDlg_);
     }
-    cmd::SetSystemBit20(0);
+    cmd::SetSystemBit20(cmd::Bit20On);
 }
 
 void TTableDlg::BeginBusy()

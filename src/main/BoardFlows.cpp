@@ -296,7 +296,7 @@ void TBoardFlows::stopFlow()
     board(cmd::StopMotion(true, pattern));
 }
 
-void TBoardFlows::pauseFlow() { board(cmd::SetPause(2)); }
+void TBoardFlows::pauseFlow() { board(cmd::SetPause(cmd::TogglePause)); }
 
 void TBoardFlows::compileFlow()
 {

@@ -243,8 +243,8 @@ TBoardDialog TZVMDlg::BoardDialog()
             .Owner = this,
             .Steps = {
                 Command(QStringLiteral("ReadChannelMasks"), [this] { return ReadChannelMasks(); }, F::Stop),
-                SwitchOn(QStringLiteral("ZvmModeOn"), [] { return cmd::SetZvmMode(0); },
-                         [] { return cmd::SetZvmMode(1); }, F::Stop),
+                SwitchOn(QStringLiteral("ZvmModeOn"), [] { return cmd::SetZvmMode(cmd::ZvmModeOn); },
+                         [] { return cmd::SetZvmMode(cmd::ZvmModeOff); }, F::Stop),
                 Action(QStringLiteral("FillList"), [this] { FillList(); }),
                 ShowModal(this),
                 SwitchOff(QStringLiteral("ZvmModeOff"), F::GoOn),
