@@ -1,6 +1,7 @@
 #include "chart/TableDlg.h"
 
 #include "chart/DataDlg.h"
+#include "chart/FailureText.h"
 #include "chart/MessageDialog.h"
 #include "chart/SlotTransfer.h"
 #include "platform/DialogSeam.h"
@@ -17,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kCommFailed = QStringLiteral("通信失敗");
 
 // Every row as high as a row with Japanese text: a name in a CJK font would
 // otherwise make the rows taller, and erasing it smaller again.
@@ -180,7 +179,7 @@ void TTableDlg::MotReadBtnClick()
         ok = slot == cmd::SlotCount && cmd::SetSleep(cmd::WakeUp);
     }
     // Empty rows after a failure are not empty slots: the status line says so.
-    if (!ok) cmd::hooks().showStatus(kCommFailed);
+    if (!ok) cmd::hooks().showStatus(flowtext::CommFailed);
 }
 
 void TTableDlg::MotDelBtnClick()
@@ -192,7 +191,7 @@ void TTableDlg::ListViewDblClick()
 {
     const int slot = SelectedRow();
     if (slot < 0) return;
-    const auto failed = [] { cmd::hooks().showStatus(kCommFailed); };
+    const auto failed = [] { cmd::hooks().showStatus(flowtext::CommFailed); };
     if (!cmd::SetSleep(cmd::GoToSleep) || !cmd::SetPropoStream(cmd::PropoStreamOn)) return failed();
     QByteArray header;
     if (!cmd::ReadSlotHeader(uint8_t(slot), header)) return failed();

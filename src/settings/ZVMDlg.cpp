@@ -1,9 +1,9 @@
 #include "ZVMDlg.h"
 
+#include "chart/FailureText.h"
 #include "chart/MessageDialog.h"
 #include "editors/ChannelLook.h"
 #include "main/BoardDialog.h"
-#include "main/BoardFlows.h"
 #include "main/Icons.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
