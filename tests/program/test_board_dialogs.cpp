@@ -1,19 +1,20 @@
 // The board dialogs' flows as the dialogs describe them, against the board
 // simulator: the board switches each dialog's steps put around it in order,
-// with their failure behaviour. The dialogs' own work (their loads, stores,
-// fillings and the dialog shown) is played by the test, the board steps are
-// the dialogs' own.
+// with their failure behaviour. The dialogs are the ones the program
+// registers, described by the program's forms. The dialogs' own work (their
+// loads, stores, fillings and the dialog shown) is played by the test, the
+// board steps are the dialogs' own.
 
 #include "BoardFlowsFixture.h"
+#include "TempDir.h"
 
-#include "editors/HomeDlg.h"
-#include "settings/AdDlg.h"
-#include "settings/OptDlg.h"
-#include "settings/PropoDlg.h"
-#include "settings/ZVMDlg.h"
+#include "main/MainWindow.h"
+#include "program/ProgramForms.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -22,8 +23,9 @@ namespace {
 using namespace boardflows_test;
 
 // The steps of each dialog that are the dialog's own work: the test plays
-// them. The others are the board's.
-const std::pair<const char*, std::vector<const char*>> DialogSide[] = {
+// them. The others are the board's. A dialog without an entry runs all its
+// steps as they are.
+const std::map<QString, std::vector<const char*>> DialogSide = {
     {"HomeBtn", {"SetTrimRanges", "SetTrimData", "ShowModal", "GetTrimData"}},
     {"OptionBtn", {"LoadFromBoard", "ShowModal"}},
     {"AdBtn", {"LoadFromBoard", "ShowModal", "StoreToBoard"}},
@@ -31,21 +33,35 @@ const std::pair<const char*, std::vector<const char*>> DialogSide[] = {
     {"OptionMenu3", {"LoadFromBoard", "ShowValues", "ShowModal", "StoreToBoard"}},
 };
 
-class DialogFlowsTest : public BoardFlowsTest {
+// The program's forms in a temporary home, created before the board of the
+// flows' fixture takes over the protocol's hooks (and given them back when
+// it ends).
+class ProgramFormsFirst {
 protected:
-    // Registers the dialogs in the program's order. Each of their own steps
+    TempHome programHome;
+    std::unique_ptr<TProgramForms> programForms = std::make_unique<TProgramForms>();
+};
+
+class DialogFlowsTest : private ProgramFormsFirst, public BoardFlowsTest {
+protected:
+    // The dialogs the program registers, in its order.
+    const std::deque<TBoardDialog>& programDialogs() const { return programForms->mainWindow()->Flows->Dialogs(); }
+
+    // Registers the program's dialogs in its order. Each of their own steps
     // runs what play holds for "button/step" when it runs; a step without
     // an entry at registration is missing.
     void registerDialogs()
     {
         ASSERT_FALSE(registered);
         registered = true;
-        TBoardDialog dialogs[] = {trim.BoardDialog(), options.BoardDialog(), analog.BoardDialog(),
-                                  servos.BoardDialog(), transmitter.BoardDialog()};
-        for (size_t i = 0; i < std::size(dialogs); ++i) {
-            TBoardDialog& d = dialogs[i];
-            ASSERT_EQ(d.ButtonName, DialogSide[i].first);
-            for (const char* name : DialogSide[i].second) {
+        for (const auto& side : DialogSide) {
+            EXPECT_TRUE(std::any_of(programDialogs().begin(), programDialogs().end(),
+                                    [&](const TBoardDialog& d) { return d.ButtonName == side.first; }))
+                << side.first.toStdString();
+        }
+        for (TBoardDialog d : programDialogs()) {
+            const auto side = DialogSide.find(d.ButtonName);
+            for (const char* name : side == DialogSide.end() ? std::vector<const char*>() : side->second) {
                 const QString key = d.ButtonName + u'/' + QLatin1String(name);
                 if (play.count(key))
                     replaceSteps(d, QLatin1String(name), [this, key](QByteArray& block) { return play[key](block); });
@@ -76,11 +92,6 @@ protected:
 
     std::map<QString, std::function<bool(QByteArray&)>> play;
     bool registered = false;
-    THomeDlg trim;
-    TOptDlg options;
-    TAdDlg analog;
-    TZVMDlg servos;
-    TPropoDlg transmitter;
 };
 
 // Each dialog flow: the board switches around the dialog's own steps.
@@ -318,7 +329,7 @@ TEST_F(DialogFlowsTest, ASecondFlowStartedDuringTheFirstDoesNothing)
         flows.MotRunBtnClick();
         flows.MotStpBtnClick();
         flows.SpeedButton1Click();
-        EXPECT_EQ(flows.Dialogs().size(), std::size(DialogSide));
+        EXPECT_EQ(flows.Dialogs().size(), programDialogs().size());
         for (const TBoardDialog& d : flows.Dialogs()) flows.DialogBtnClick(d.ButtonName);
         flows.CompileBtnClick();
         flows.HomePosBtnClick();
