@@ -116,7 +116,7 @@ void TDataDlg::Button1Click()
 
 void TDataDlg::Button2Click()
 {
-    cmd::SetPropoStream(0);
+    cmd::SetPropoStream(cmd::PropoStreamOff);
     reject();
 }
 

@@ -1,6 +1,7 @@
 #include "chart/TableDlg.h"
 
 #include "chart/DataDlg.h"
+#include "chart/FailureText.h"
 #include "chart/MessageDialog.h"
 #include "chart/SlotTransfer.h"
 #include "platform/DialogSeam.h"
@@ -17,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kCommFailed = QStringLiteral("通信失敗");
 
 // Every row as high as a row with Japanese text: a name in a CJK font would
 // otherwise make the rows taller, and erasing it smaller again.
@@ -180,7 +179,7 @@ void TTableDlg::MotReadBtnClick()
         ok = slot == cmd::SlotCount && cmd::SetSleep(cmd::WakeUp);
     }
     // Empty rows after a failure are not empty slots: the status line says so.
-    if (!ok) cmd::hooks().showStatus(kCommFailed);
+    if (!ok) cmd::hooks().showStatus(flowtext::CommFailed);
 }
 
 void TTableDlg::MotDelBtnClick()
@@ -192,18 +191,18 @@ void TTableDlg::ListViewDblClick()
 {
     const int slot = SelectedRow();
     if (slot < 0) return;
-    const auto failed = [] { cmd::hooks().showStatus(kCommFailed); };
-    if (!cmd::SetSleep(cmd::GoToSleep) || !cmd::SetPropoStream(1)) return failed();
+    const auto failed = [] { cmd::hooks().showStatus(flowtext::CommFailed); };
+    if (!cmd::SetSleep(cmd::GoToSleep) || !cmd::SetPropoStream(cmd::PropoStreamOn)) return failed();
     QByteArray header;
     if (!cmd::ReadSlotHeader(uint8_t(slot), header)) return failed();
     SetRow(header, slot, false);
-    if (!cmd::SetPropoStream(0) || !cmd::SetSleep(cmd::WakeUp)) return failed();
-    if (!cmd::SetSystemBit20(1)) return failed();
+    if (!cmd::SetPropoStream(cmd::PropoStreamOff) || !cmd::SetSleep(cmd::WakeUp)) return failed();
+    if (!cmd::SetSystemBit20(cmd::Bit20Off)) return failed();
     if (dataDlg_) {
         dataDlg_->Setup(slot);
         plat::execModal(dataDlg_);
     }
-    cmd::SetSystemBit20(0);
+    cmd::SetSystemBit20(cmd::Bit20On);
 }
 
 void TTableDlg::BeginBusy()

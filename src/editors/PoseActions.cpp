@@ -10,8 +10,8 @@
 
 #include "PrmDlg.h"
 
+#include "chart/FailureText.h"
 #include "editors/LinkRules.h"
-#include "main/BoardFlows.h"
 
 #include "platform/Cp932.h"
 #include "platform/Guard.h"

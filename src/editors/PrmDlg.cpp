@@ -3,7 +3,7 @@
 #include "chart/ChartFile.h"
 #include "chart/SettingsFile.h"
 #include "editors/LinkRules.h"
-#include "main/BoardFlows.h"
+#include "main/BoardFlowHooks.h"
 #include "main/FormHooks.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"

@@ -98,19 +98,19 @@ TBoardStep Write(const QString& name, std::function<bool(QByteArray& data)> writ
     return step(name, std::move(write), onFailure);
 }
 
-TBoardStep StreamOn(const QString& name, std::function<bool()> on, std::function<bool()> off,
+TBoardStep SwitchOn(const QString& name, std::function<bool()> on, std::function<bool()> off,
                     TStepFailure onFailure)
 {
     TBoardStep s = Command(name, std::move(on), onFailure);
-    s.Role = TBoardStep::TRole::StreamOn;
+    s.Role = TBoardStep::TRole::SwitchOn;
     s.Off = std::move(off);
     return s;
 }
 
-TBoardStep StreamOff(const QString& name, TStepFailure onFailure)
+TBoardStep SwitchOff(const QString& name, TStepFailure onFailure)
 {
     TBoardStep s = step(name, {}, onFailure);
-    s.Role = TBoardStep::TRole::StreamOff;
+    s.Role = TBoardStep::TRole::SwitchOff;
     return s;
 }
 

@@ -42,16 +42,17 @@ enum class TStepFailure {
 struct TBoardStep {
     enum class TRole {
         Plain,
-        // Switches a status stream on. From the attempt on, the flow owes
-        // the stream's switch-off (Off): a flow that ends before a
-        // StreamOff step (a failed step, an exception) sends it once,
-        // unchecked.
-        StreamOn,
-        // The flow's own switch-off of the last stream switched on and not
-        // yet off: Off of that step, checked by OnFailure; when it fails,
-        // one more attempt follows at once, unchecked. Run is not used;
-        // without a stream to switch off the step is missing.
-        StreamOff,
+        // Switches something on that must not stay on after the flow: a
+        // status stream, a board mode. From the attempt on (its write may
+        // have reached the board although the answer was lost), the flow
+        // owes the switch-off (Off): a flow that ends before a SwitchOff
+        // step (a failed step, an exception) sends it once, unchecked.
+        SwitchOn,
+        // The flow's own switch-off of the last switch on and not yet off:
+        // Off of that step, checked by OnFailure; when it fails, one more
+        // attempt follows at once, unchecked. Run is not used; without a
+        // switch to switch off the step is missing.
+        SwitchOff,
     };
 
     // Names the step in the message about a missing step (and in tests).
@@ -64,7 +65,7 @@ struct TBoardStep {
     std::function<bool(QByteArray& block)> Run;
     TStepFailure OnFailure = TStepFailure::Unchecked;
     TRole Role = TRole::Plain;
-    // StreamOn: the switch-off.
+    // SwitchOn: the switch-off.
     std::function<bool()> Off;
 };
 
@@ -104,9 +105,10 @@ TBoardStep Take(const QString& name, std::function<void(const QByteArray& block)
 TBoardStep Give(const QString& name, std::function<QByteArray()> give);
 // A board write of the block.
 TBoardStep Write(const QString& name, std::function<bool(QByteArray& data)> write, TStepFailure onFailure);
-// A status stream switched on, and the flow's own switch-off of it.
-TBoardStep StreamOn(const QString& name, std::function<bool()> on, std::function<bool()> off,
+// A switch the flow owes (a status stream, a board mode) switched on, and
+// the flow's own switch-off of it.
+TBoardStep SwitchOn(const QString& name, std::function<bool()> on, std::function<bool()> off,
                     TStepFailure onFailure);
-TBoardStep StreamOff(const QString& name, TStepFailure onFailure);
+TBoardStep SwitchOff(const QString& name, TStepFailure onFailure);
 
 } // namespace boardstep

@@ -70,17 +70,17 @@ private:
     const plat::Hook<void(bool)>& hook_;
 };
 
-// A status stream that a flow switched on, or tried to: the write may have
-// reached the board although its answer was lost. The flow's own switch-off
+// A switch that a flow switched on, or tried to: the write may have reached
+// the board although its answer was lost. The flow's own switch-off
 // (call()) is a checked board command; when it fails, one more attempt
 // follows at once, unchecked. A flow that ends before its switch-off (a
 // failed step, an exception) gets that one unchecked attempt from the
-// destructor. Either way the stream does not stay on to spoil the replies
-// of later commands.
-class StreamOff {
+// destructor. Either way a status stream does not stay on to spoil the
+// replies of later commands, nor a board mode to hold past the flow.
+class OwedSwitch {
 public:
-    explicit StreamOff(std::function<bool()> off) : off_(std::move(off)) {}
-    ~StreamOff()
+    explicit OwedSwitch(std::function<bool()> off) : off_(std::move(off)) {}
+    ~OwedSwitch()
     {
         if (!pending_ || !off_) return;
         try {
@@ -89,8 +89,8 @@ public:
             // The flow's own failure is reported already.
         }
     }
-    StreamOff(const StreamOff&) = delete;
-    StreamOff& operator=(const StreamOff&) = delete;
+    OwedSwitch(const OwedSwitch&) = delete;
+    OwedSwitch& operator=(const OwedSwitch&) = delete;
 
     bool pending() const { return pending_; }
     bool call()
@@ -107,20 +107,20 @@ private:
     bool pending_ = true;
 };
 
-// The streams of a flow: switched off the last one first.
-class StreamsOff {
+// The switches a flow owes: switched off the last one first.
+class OwedSwitches {
 public:
-    StreamsOff() = default;
-    ~StreamsOff()
+    OwedSwitches() = default;
+    ~OwedSwitches()
     {
         while (!list_.empty()) list_.pop_back();
     }
-    StreamsOff(const StreamsOff&) = delete;
-    StreamsOff& operator=(const StreamsOff&) = delete;
+    OwedSwitches(const OwedSwitches&) = delete;
+    OwedSwitches& operator=(const OwedSwitches&) = delete;
 
-    void add(std::function<bool()> off) { list_.push_back(std::make_unique<StreamOff>(std::move(off))); }
-    // The last stream switched on whose switch-off is still owed, or null.
-    StreamOff* lastPending() const
+    void add(std::function<bool()> off) { list_.push_back(std::make_unique<OwedSwitch>(std::move(off))); }
+    // The last switch on whose switch-off is still owed, or null.
+    OwedSwitch* lastPending() const
     {
         for (auto it = list_.rbegin(); it != list_.rend(); ++it)
             if ((*it)->pending()) return it->get();
@@ -128,7 +128,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<StreamOff>> list_;
+    std::vector<std::unique_ptr<OwedSwitch>> list_;
 };
 
 } // namespace
@@ -296,7 +296,7 @@ void TBoardFlows::stopFlow()
     board(cmd::StopMotion(true, pattern));
 }
 
-void TBoardFlows::pauseFlow() { board(cmd::SetPause(2)); }
+void TBoardFlows::pauseFlow() { board(cmd::SetPause(cmd::TogglePause)); }
 
 void TBoardFlows::compileFlow()
 {
@@ -345,22 +345,22 @@ void TBoardFlows::dialogFlow(const TBoardDialog& dialog)
     std::optional<MessagesHeld> held;
     if (dialog.HoldsMessages) held.emplace(Hooks.HoldWindowMessages);
     // Switched off before the messages are released, the last one first.
-    StreamsOff streams;
+    OwedSwitches owed;
     QByteArray block;
     for (const TBoardStep& step : dialog.Steps) {
         const bool checked = step.OnFailure != TStepFailure::Unchecked;
         bool ok = true;
-        if (step.Role == TBoardStep::TRole::StreamOff) {
-            StreamOff* stream = streams.lastPending();
-            if (!stream) {
-                qCritical("Board flow of %s: the step %s has no stream to switch off",
+        if (step.Role == TBoardStep::TRole::SwitchOff) {
+            OwedSwitch* owing = owed.lastPending();
+            if (!owing) {
+                qCritical("Board flow of %s: the step %s has nothing switched on to switch off",
                           qUtf8Printable(dialog.ButtonName), qUtf8Printable(step.Name));
                 ok = false;
             } else {
-                ok = stream->call();
+                ok = owing->call();
             }
         } else {
-            if (step.Role == TBoardStep::TRole::StreamOn) streams.add(step.Off);
+            if (step.Role == TBoardStep::TRole::SwitchOn) owed.add(step.Off);
             if (step.Run) {
                 ok = step.Run(block);
             } else if (checked) {

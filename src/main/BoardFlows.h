@@ -30,9 +30,11 @@
 
 #include "chart/Compiler.h"
 #include "chart/ChartDocument.h"
+#include "chart/FailureText.h"
 #include "chart/Scenario.h"
 #include "chart/SlotTransfer.h"
 #include "main/BoardDialog.h"
+#include "main/BoardFlowHooks.h"
 #include "platform/Hook.h"
 
 #include <QByteArray>
@@ -42,9 +44,9 @@
 #include <functional>
 
 class QObject;
-class QWidget;
 
-// Status texts of the flows.
+// Status texts of the flows; a failed board command's "通信失敗"
+// (flowtext::CommFailed) is in chart/FailureText.h.
 namespace flowtext {
 inline const QString SleepOn = QStringLiteral("スリープON");
 inline const QString SleepOff = QStringLiteral("スリープOFF");
@@ -55,45 +57,8 @@ inline const QString Converted = QStringLiteral("シナリオ変換成功");
 inline const QString WriteDone = QStringLiteral("書込成功");
 inline const QString Erased = QStringLiteral("データ削除完了");
 inline const QString PlaySent = QStringLiteral("再生コマンド送信");
-inline const QString CommFailed = QStringLiteral("通信失敗");
 inline const QString EraseQuestion = QStringLiteral("しつこいようですが、本当に消して構いませんね？");
 } // namespace flowtext
-
-// What the flows need beyond the document, the compiler, the protocol and
-// the registered dialogs: the slot table and the pose editor, filled by the
-// main window (the slot table) and by the pose editor's Connect. An unset
-// hook gives these defaults: a list appends nothing; every other call does
-// nothing, except the pose editor's home and trim actions: a flow whose
-// action is missing fails as on a failed board command and names the hook
-// with qCritical.
-struct BoardFlowHooks {
-    // Slot table: its motion rows (0..79) and scenario rows (80..84) as
-    // comma text appended to the list; the table window shown or hidden by
-    // the table button.
-    plat::Hook<void(QString& list)> GetMotionList;
-    plat::Hook<void(QString& list)> GetScenarioList;
-    plat::Hook<QWidget*()> TableWindow;
-
-    // The pose editor's home action and trim-position action, run with the
-    // main window's button as the sender: true when the board took every
-    // step (the flow counts them as board commands).
-    plat::Hook<bool(QObject* sender)> PrmHomeAction;
-    plat::Hook<bool(QObject* sender)> PrmTrimAction;
-
-    // Told true when a flow begins and false when it has ended (the main
-    // window keeps its closing waiting meanwhile).
-    plat::Hook<void(bool running)> BusyChanged;
-
-    // Told true before the flow of a dialog that holds the messages
-    // (TBoardDialog::HoldsMessages) begins and false when it has ended:
-    // messages from other programs wait meanwhile (the main window holds its
-    // message server).
-    plat::Hook<void(bool held)> HoldWindowMessages;
-
-    // Told of each dialog registered, in the order of registration (the
-    // main window adds its button).
-    plat::Hook<void(const TBoardDialog& dialog)> DialogRegistered;
-};
 
 class TBoardFlows {
 public:

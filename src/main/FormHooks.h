@@ -6,9 +6,9 @@
 // which the main window's library cannot see, through hooks that each of
 // them fills in its Connect: the item editors and the conversion dialog here
 // (TFormHooks), the pose editor's actions in the board flows' hooks
-// (BoardFlowHooks), the displays of the status packets in cmd::hooks(). The
-// board dialogs describe themselves (main/BoardDialog.h) and the program
-// registers them with the board flows.
+// (BoardFlowHooks, main/BoardFlowHooks.h), the displays of the status
+// packets in cmd::hooks(). The board dialogs describe themselves
+// (main/BoardDialog.h) and the program registers them with the board flows.
 
 #include "chart/ChartDocument.h"
 #include "platform/Hook.h"

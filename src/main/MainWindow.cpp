@@ -700,9 +700,9 @@ void TVelmora3::DataDialogForChart()
 {
     if (!Forms.DataDlg) return;
     Forms.DataDlg->Setup(-1);
-    cmd::SetSystemBit20(1);
+    cmd::SetSystemBit20(cmd::Bit20Off);
     plat::execModal(Forms.DataDlg);
-    cmd::SetSystemBit20(0);
+    cmd::SetSystemBit20(cmd::Bit20On);
     SetSheetCaption(QStringLiteral("EDIT ") + Chart.DataName);
 }
 

@@ -24,7 +24,7 @@ template <class T> T* TProgramForms::create()
 {
     auto form = std::make_unique<T>();
     T* raw = form.get();
-    owned_.push_back({std::move(form), {}});
+    owned_.push_back({std::move(form), {}, {}});
     return raw;
 }
 
@@ -32,6 +32,7 @@ template <class T> T* TProgramForms::create(T*& global)
 {
     global = create<T>();
     owned_.back().unpublish = [&global] { global = nullptr; };
+    owned_.back().global = [&global]() -> QWidget* { return global; };
     return global;
 }
 
@@ -39,7 +40,7 @@ TProgramForms::TProgramForms(const QStringList& args)
 {
     auto main = std::make_unique<TVelmora3>(args);
     main_ = main.get();
-    owned_.push_back({std::move(main), {}});
+    owned_.push_back({std::move(main), {}, {}});
     create(OptDlg);
     create(HomeDlg);
     create(PrmDlg);
@@ -107,5 +108,13 @@ std::vector<QWidget*> TProgramForms::all() const
 {
     std::vector<QWidget*> v;
     for (const Owned& o : owned_) v.push_back(o.form.get());
+    return v;
+}
+
+std::vector<std::function<QWidget*()>> TProgramForms::globals() const
+{
+    std::vector<std::function<QWidget*()>> v;
+    for (const Owned& o : owned_)
+        if (o.global) v.push_back(o.global);
     return v;
 }

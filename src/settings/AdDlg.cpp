@@ -308,10 +308,10 @@ TBoardDialog TAdDlg::BoardDialog()
             .Steps = {
                 Command(QStringLiteral("LoadFromBoard"), [this] { return LoadFromBoard(); }, F::Stop),
                 Action(QStringLiteral("ClearRecvBuffer"), [] { cmd::hooks().clearRecvBuffer(); }),
-                StreamOn(QStringLiteral("AdStreamOn"), [] { return cmd::SetAdStream(0); },
-                         [] { return cmd::SetAdStream(1); }, F::GoOn),
+                SwitchOn(QStringLiteral("AdStreamOn"), [] { return cmd::SetAdStream(cmd::AdStreamOn); },
+                         [] { return cmd::SetAdStream(cmd::AdStreamOff); }, F::GoOn),
                 ShowModal(this),
-                StreamOff(QStringLiteral("AdStreamOff"), F::GoOn),
+                SwitchOff(QStringLiteral("AdStreamOff"), F::GoOn),
                 Command(QStringLiteral("StoreToBoard"), [this] { return StoreToBoard(); }, F::GoOn),
             }};
 }

@@ -1,8 +1,8 @@
 #include "OptDlg.h"
 
+#include "chart/FailureText.h"
 #include "editors/PrmDlg.h"
 #include "main/BoardDialog.h"
-#include "main/BoardFlows.h"
 #include "main/FormHooks.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"

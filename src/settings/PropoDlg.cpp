@@ -134,13 +134,13 @@ TBoardDialog TPropoDlg::BoardDialog()
             .HoldsMessages = true,
             .Owner = this,
             .Steps = {
-                StreamOn(QStringLiteral("PropoStreamOn"), [] { return cmd::SetPropoStream(1); },
-                         [] { return cmd::SetPropoStream(0); }, F::Stop),
+                SwitchOn(QStringLiteral("PropoStreamOn"), [] { return cmd::SetPropoStream(cmd::PropoStreamOn); },
+                         [] { return cmd::SetPropoStream(cmd::PropoStreamOff); }, F::Stop),
                 Command(QStringLiteral("LoadFromBoard"), [this] { return LoadFromBoard(); }, F::Stop),
                 Action(QStringLiteral("ShowValues"), [this] { ShowValues(); }),
                 ShowModal(this),
                 Command(QStringLiteral("StoreToBoard"), [this] { return StoreToBoard(); }, F::Stop),
-                StreamOff(QStringLiteral("PropoStreamOff"), F::GoOn),
+                SwitchOff(QStringLiteral("PropoStreamOff"), F::GoOn),
             }};
 }
 

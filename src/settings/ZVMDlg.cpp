@@ -1,9 +1,9 @@
 #include "ZVMDlg.h"
 
+#include "chart/FailureText.h"
 #include "chart/MessageDialog.h"
 #include "editors/ChannelLook.h"
 #include "main/BoardDialog.h"
-#include "main/BoardFlows.h"
 #include "main/Icons.h"
 #include "platform/Colors.h"
 #include "platform/DialogSeam.h"
@@ -232,7 +232,10 @@ TBoardDialog TZVMDlg::BoardDialog()
     using namespace boardstep;
     using F = TStepFailure;
     // The serial-servo mode of the stored system word is on while the
-    // dialog is open; its switch-off runs however the dialog was closed.
+    // dialog is open. The flow owes its switch-off from the attempt on
+    // (the board may have switched although its answer was lost): it runs
+    // however the dialog was closed and however the flow ends, so the
+    // board does not come up in serial-servo mode at its next power-on.
     return {.ButtonName = QStringLiteral("ZVMBtn"),
             .Hint = QStringLiteral("ＺＶＭ"),
             .Glyph = drawSerialServoButton,
@@ -240,10 +243,11 @@ TBoardDialog TZVMDlg::BoardDialog()
             .Owner = this,
             .Steps = {
                 Command(QStringLiteral("ReadChannelMasks"), [this] { return ReadChannelMasks(); }, F::Stop),
-                Command(QStringLiteral("ZvmModeOn"), [] { return cmd::SetZvmMode(0); }, F::Stop),
+                SwitchOn(QStringLiteral("ZvmModeOn"), [] { return cmd::SetZvmMode(cmd::ZvmModeOn); },
+                         [] { return cmd::SetZvmMode(cmd::ZvmModeOff); }, F::Stop),
                 Action(QStringLiteral("FillList"), [this] { FillList(); }),
                 ShowModal(this),
-                Command(QStringLiteral("ZvmModeOff"), [] { return cmd::SetZvmMode(1); }, F::GoOn),
+                SwitchOff(QStringLiteral("ZvmModeOff"), F::GoOn),
             }};
 }
 

@@ -8,10 +8,11 @@
 // The dialog's tool button (BoardDialog) reads both masks (ReadChannelMasks),
 // switches the stored system word to the serial-servo mode, fills the rows
 // without parameters (FillList), shows the dialog modally and switches the
-// mode off again. The servos answer only once the board's working word shows
-// the mode, that is after the board was switched off and on while the
-// dialog is open: reading all servos and editing one check it first and
-// otherwise ask the user to do so.
+// mode off again, however the flow ends once the switch-on was tried. The
+// servos answer only once the board's working word shows the mode, that is
+// after the board was switched off and on while the dialog is open: reading
+// all servos and editing one check it first and otherwise ask the user to
+// do so.
 //
 // A double-click edits the selected servo in the servo parameter editor
 // (ZVMPrm) and writes the block back when the editor closes; dragging a row

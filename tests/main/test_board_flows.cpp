@@ -511,16 +511,16 @@ TEST_F(BoardFlowsTest, TheBlockGoesFromTheReadThroughTheDialogToTheWrite)
 
 // Streams a flow switched on and did not switch off itself go off when it
 // ends, the last one first, before the messages from other programs are
-// released; a switch-off without a stream on is a missing step.
+// released; a switch-off with nothing switched on is a missing step.
 TEST_F(BoardFlowsTest, StreamsLeftOnGoOffLastFirstBeforeTheMessagesAreReleased)
 {
     flows.Hooks.HoldWindowMessages = [this](bool held) { mark(held ? "held" : "released"); };
     TBoardDialog dialog = dialogOf(QStringLiteral("TwoStreams"), {}, true);
     dialog.Steps = {
-        boardstep::StreamOn(QStringLiteral("AnalogOn"), [] { return cmd::SetAdStream(0); },
-                            [] { return cmd::SetAdStream(1); }, TStepFailure::Stop),
-        boardstep::StreamOn(QStringLiteral("TransmitterOn"), [] { return cmd::SetPropoStream(1); },
-                            [] { return cmd::SetPropoStream(0); }, TStepFailure::Stop),
+        boardstep::SwitchOn(QStringLiteral("AnalogOn"), [] { return cmd::SetAdStream(cmd::AdStreamOn); },
+                            [] { return cmd::SetAdStream(cmd::AdStreamOff); }, TStepFailure::Stop),
+        boardstep::SwitchOn(QStringLiteral("TransmitterOn"), [] { return cmd::SetPropoStream(cmd::PropoStreamOn); },
+                            [] { return cmd::SetPropoStream(cmd::PropoStreamOff); }, TStepFailure::Stop),
         boardstep::Action(QStringLiteral("Broken"), [this] {
             mark("broken");
             throw std::runtime_error("broken dialog");
@@ -540,7 +540,7 @@ TEST_F(BoardFlowsTest, StreamsLeftOnGoOffLastFirstBeforeTheMessagesAreReleased)
     EXPECT_FALSE(flows.FlowBusy());
 
     ASSERT_TRUE(flows.Register(dialogOf(QStringLiteral("OffOnly"),
-                                        {boardstep::StreamOff(QStringLiteral("NothingOn"), TStepFailure::Stop),
+                                        {boardstep::SwitchOff(QStringLiteral("NothingOn"), TStepFailure::Stop),
                                          boardstep::Action(QStringLiteral("After"), [this] { mark("after"); })})));
     const CriticalMessages critical;
     trace.clear();

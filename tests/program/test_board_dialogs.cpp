@@ -1,19 +1,20 @@
 // The board dialogs' flows as the dialogs describe them, against the board
 // simulator: the board switches each dialog's steps put around it in order,
-// with their failure behaviour. The dialogs' own work (their loads, stores,
-// fillings and the dialog shown) is played by the test, the board steps are
-// the dialogs' own.
+// with their failure behaviour. The dialogs are the ones the program
+// registers, described by the program's forms. The dialogs' own work (their
+// loads, stores, fillings and the dialog shown) is played by the test, the
+// board steps are the dialogs' own.
 
 #include "BoardFlowsFixture.h"
+#include "TempDir.h"
 
-#include "editors/HomeDlg.h"
-#include "settings/AdDlg.h"
-#include "settings/OptDlg.h"
-#include "settings/PropoDlg.h"
-#include "settings/ZVMDlg.h"
+#include "main/MainWindow.h"
+#include "program/ProgramForms.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -22,8 +23,9 @@ namespace {
 using namespace boardflows_test;
 
 // The steps of each dialog that are the dialog's own work: the test plays
-// them. The others are the board's.
-const std::pair<const char*, std::vector<const char*>> DialogSide[] = {
+// them. The others are the board's. A dialog without an entry runs all its
+// steps as they are.
+const std::map<QString, std::vector<const char*>> DialogSide = {
     {"HomeBtn", {"SetTrimRanges", "SetTrimData", "ShowModal", "GetTrimData"}},
     {"OptionBtn", {"LoadFromBoard", "ShowModal"}},
     {"AdBtn", {"LoadFromBoard", "ShowModal", "StoreToBoard"}},
@@ -31,21 +33,35 @@ const std::pair<const char*, std::vector<const char*>> DialogSide[] = {
     {"OptionMenu3", {"LoadFromBoard", "ShowValues", "ShowModal", "StoreToBoard"}},
 };
 
-class DialogFlowsTest : public BoardFlowsTest {
+// The program's forms in a temporary home, created before the board of the
+// flows' fixture takes over the protocol's hooks (and given them back when
+// it ends).
+class ProgramFormsFirst {
 protected:
-    // Registers the dialogs in the program's order. Each of their own steps
+    TempHome programHome;
+    std::unique_ptr<TProgramForms> programForms = std::make_unique<TProgramForms>();
+};
+
+class DialogFlowsTest : private ProgramFormsFirst, public BoardFlowsTest {
+protected:
+    // The dialogs the program registers, in its order.
+    const std::deque<TBoardDialog>& programDialogs() const { return programForms->mainWindow()->Flows->Dialogs(); }
+
+    // Registers the program's dialogs in its order. Each of their own steps
     // runs what play holds for "button/step" when it runs; a step without
     // an entry at registration is missing.
     void registerDialogs()
     {
         ASSERT_FALSE(registered);
         registered = true;
-        TBoardDialog dialogs[] = {trim.BoardDialog(), options.BoardDialog(), analog.BoardDialog(),
-                                  servos.BoardDialog(), transmitter.BoardDialog()};
-        for (size_t i = 0; i < std::size(dialogs); ++i) {
-            TBoardDialog& d = dialogs[i];
-            ASSERT_EQ(d.ButtonName, DialogSide[i].first);
-            for (const char* name : DialogSide[i].second) {
+        for (const auto& side : DialogSide) {
+            EXPECT_TRUE(std::any_of(programDialogs().begin(), programDialogs().end(),
+                                    [&](const TBoardDialog& d) { return d.ButtonName == side.first; }))
+                << side.first.toStdString();
+        }
+        for (TBoardDialog d : programDialogs()) {
+            const auto side = DialogSide.find(d.ButtonName);
+            for (const char* name : side == DialogSide.end() ? std::vector<const char*>() : side->second) {
                 const QString key = d.ButtonName + u'/' + QLatin1String(name);
                 if (play.count(key))
                     replaceSteps(d, QLatin1String(name), [this, key](QByteArray& block) { return play[key](block); });
@@ -76,11 +92,6 @@ protected:
 
     std::map<QString, std::function<bool(QByteArray&)>> play;
     bool registered = false;
-    THomeDlg trim;
-    TOptDlg options;
-    TAdDlg analog;
-    TZVMDlg servos;
-    TPropoDlg transmitter;
 };
 
 // Each dialog flow: the board switches around the dialog's own steps.
@@ -318,7 +329,7 @@ TEST_F(DialogFlowsTest, ASecondFlowStartedDuringTheFirstDoesNothing)
         flows.MotRunBtnClick();
         flows.MotStpBtnClick();
         flows.SpeedButton1Click();
-        EXPECT_EQ(flows.Dialogs().size(), std::size(DialogSide));
+        EXPECT_EQ(flows.Dialogs().size(), programDialogs().size());
         for (const TBoardDialog& d : flows.Dialogs()) flows.DialogBtnClick(d.ButtonName);
         flows.CompileBtnClick();
         flows.HomePosBtnClick();
@@ -421,18 +432,22 @@ TEST_F(DialogFlowsTest, TrimWriteRefusedStillWakesTheBoard)
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0) << "awake";
 }
 
-// ---- Status streams switched off however their flow ends -------------------------
+// ---- Switches a flow owes, switched off however the flow ends ---------------------
 
 // The analog and transmitter flows switch their status stream on around
-// their dialog. Whatever fails, the stream is off when the flow has ended:
-// a failed switch-off gets one more attempt, and a flow that ends before
-// its switch-off (a lost answer to the switch-on, an exception) still sends
+// their dialog, the serial-servo flow the serial-servo mode of the stored
+// word. Whatever fails, the switch is off when the flow has ended: a failed
+// switch-off gets one more attempt, and a flow that ends before its
+// switch-off (a lost answer to the switch-on, an exception) still sends
 // one. A stream left on would put its packets into the replies of later
-// commands.
-struct StreamCase {
+// commands; the mode left on would put the board into serial-servo mode at
+// its next power-on.
+struct OwedCase {
     const char* name;
     const char* button;
     uint16_t bit;
+    // The bit is in the stored word (else the working word).
+    bool stored;
     // The fault goes on this exchange of the flow (1 = its first) ...
     int exchange;
     boardsim::Fault (*fault)();
@@ -441,13 +456,13 @@ struct StreamCase {
     // The opcodes and steps of the flow, in order.
     const char* trace;
 };
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OwedCase& c, std::ostream* os) { *os << c.name; }
 
-class StreamLeftOnTest : public DialogFlowsTest, public ::testing::WithParamInterface<StreamCase> {};
+class OwedSwitchTest : public DialogFlowsTest, public ::testing::WithParamInterface<OwedCase> {};
 
-TEST_P(StreamLeftOnTest, StreamIsOffAfterTheFlowAndLaterCommandsWork)
+TEST_P(OwedSwitchTest, SwitchIsOffAfterTheFlowAndLaterCommandsWork)
 {
-    const StreamCase& c = GetParam();
+    const OwedCase& c = GetParam();
     const auto modal = does([this, &c] {
         mark("modal");
         if (c.throws) throw std::runtime_error("broken dialog");
@@ -455,6 +470,9 @@ TEST_P(StreamLeftOnTest, StreamIsOffAfterTheFlowAndLaterCommandsWork)
     play["AdBtn/LoadFromBoard"] = marks("load");
     play["AdBtn/ShowModal"] = modal;
     play["AdBtn/StoreToBoard"] = marks("store");
+    play["ZVMBtn/ReadChannelMasks"] = marks("masks");
+    play["ZVMBtn/FillList"] = marks("fill");
+    play["ZVMBtn/ShowModal"] = modal;
     play["OptionMenu3/LoadFromBoard"] = marks("load");
     play["OptionMenu3/ShowValues"] = marks("show");
     play["OptionMenu3/ShowModal"] = modal;
@@ -469,38 +487,54 @@ TEST_P(StreamLeftOnTest, StreamIsOffAfterTheFlowAndLaterCommandsWork)
 
     EXPECT_TRUE(script.done());
     EXPECT_EQ(traceText(), QString::fromUtf8(c.trace));
-    EXPECT_EQ(board.sim().systemWord(Copy::Working) & c.bit, 0) << board.sim().dump();
+    const Copy copy = c.stored ? Copy::Stored : Copy::Working;
+    EXPECT_EQ(board.sim().systemWord(copy) & c.bit, 0) << board.sim().dump();
     if (!c.throws) {
         EXPECT_EQ(lastStatus(), "通信失敗");
     }
     EXPECT_FALSE(flows.FlowBusy());
 
-    // Every reply of a later read would carry a packet of a stream still on.
+    // The board tells the same: every reply of a later read would carry a
+    // packet of a stream still on.
     boardsim::Options o = board.sim().options();
     o.packetsInReplies = boardsim::kForever;
     board.sim().setOptions(o);
-    uint16_t word = 0;
-    EXPECT_TRUE(cmd::ReadSystemWord(false, word)) << board.sim().dump();
+    uint16_t word = 0xFFFF;
+    ASSERT_TRUE(cmd::ReadSystemWord(c.stored, word)) << board.sim().dump();
+    EXPECT_EQ(word & c.bit, 0);
+    EXPECT_EQ(word, board.sim().systemWord(copy));
 }
 
+boardsim::Fault refuseWordWriteOnce() { return boardsim::Fault::refuseWrite(0xF2); }
+boardsim::Fault unanswered() { return boardsim::Fault::silent(); }
+boardsim::Fault wordWriteAnswerLost() { return boardsim::Fault::shortBy(1, 0xF2); }
+
 INSTANTIATE_TEST_SUITE_P(
-    DialogFlows, StreamLeftOnTest,
+    DialogFlows, OwedSwitchTest,
     ::testing::Values(
-        StreamCase{"AnalogSwitchOffRefused", "AdBtn", 0x0100, 4, [] { return boardsim::Fault::refuseWrite(0xF2); },
-                   false, "load F1 F2 modal F1 F2 F1 F2 store"},
-        StreamCase{"AnalogSwitchOffUnanswered", "AdBtn", 0x0100, 3, [] { return boardsim::Fault::silent(); }, false,
-                   "load F1 F2 modal F1 F2 store"},
-        StreamCase{"AnalogDialogThrows", "AdBtn", 0x0100, 0, nullptr, true, "load F1 F2 modal F1 F2"},
-        StreamCase{"TransmitterSwitchOnAnswerShort", "OptionMenu3", 0x0004, 2,
-                   [] { return boardsim::Fault::shortBy(1, 0xF2); }, false, "F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOnAnswerAfterAStrayByte", "OptionMenu3", 0x0004, 2,
-                   [] { return boardsim::Fault::strayBytes({0x55}, 0xF2); }, false, "F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOffRefused", "OptionMenu3", 0x0004, 4,
-                   [] { return boardsim::Fault::refuseWrite(0xF2); }, false,
-                   "F1 F2 load show modal store F1 F2 F1 F2"},
-        StreamCase{"TransmitterSwitchOffUnanswered", "OptionMenu3", 0x0004, 3,
-                   [] { return boardsim::Fault::silent(); }, false, "F1 F2 load show modal store F1 F2"},
-        StreamCase{"TransmitterDialogThrows", "OptionMenu3", 0x0004, 0, nullptr, true, "F1 F2 load show modal F1 F2"}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+        OwedCase{"AnalogSwitchOffRefused", "AdBtn", 0x0100, false, 4, refuseWordWriteOnce, false,
+                 "load F1 F2 modal F1 F2 F1 F2 store"},
+        OwedCase{"AnalogSwitchOffUnanswered", "AdBtn", 0x0100, false, 3, unanswered, false,
+                 "load F1 F2 modal F1 F2 store"},
+        OwedCase{"AnalogDialogThrows", "AdBtn", 0x0100, false, 0, nullptr, true, "load F1 F2 modal F1 F2"},
+        // The board switched the mode on; only its answer was lost.
+        OwedCase{"SerialServoModeOnAnswerLost", "ZVMBtn", 0x4000, true, 2, wordWriteAnswerLost, false,
+                 "masks F1 F2 F1 F2"},
+        OwedCase{"SerialServoModeOffRefused", "ZVMBtn", 0x4000, true, 4, refuseWordWriteOnce, false,
+                 "masks F1 F2 fill modal F1 F2 F1 F2"},
+        OwedCase{"SerialServoModeOffUnanswered", "ZVMBtn", 0x4000, true, 3, unanswered, false,
+                 "masks F1 F2 fill modal F1 F2"},
+        OwedCase{"SerialServoListThrows", "ZVMBtn", 0x4000, true, 0, nullptr, true, "masks F1 F2 fill modal F1 F2"},
+        OwedCase{"TransmitterSwitchOnAnswerShort", "OptionMenu3", 0x0004, false, 2, wordWriteAnswerLost, false,
+                 "F1 F2 F1 F2"},
+        OwedCase{"TransmitterSwitchOnAnswerAfterAStrayByte", "OptionMenu3", 0x0004, false, 2,
+                 [] { return boardsim::Fault::strayBytes({0x55}, 0xF2); }, false, "F1 F2 F1 F2"},
+        OwedCase{"TransmitterSwitchOffRefused", "OptionMenu3", 0x0004, false, 4, refuseWordWriteOnce, false,
+                 "F1 F2 load show modal store F1 F2 F1 F2"},
+        OwedCase{"TransmitterSwitchOffUnanswered", "OptionMenu3", 0x0004, false, 3, unanswered, false,
+                 "F1 F2 load show modal store F1 F2"},
+        OwedCase{"TransmitterDialogThrows", "OptionMenu3", 0x0004, false, 0, nullptr, true,
+                 "F1 F2 load show modal F1 F2"}),
+    [](const ::testing::TestParamInfo<OwedCase>& info) { return std::string(info.param.name); });
 
 } // namespace

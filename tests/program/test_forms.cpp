@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QToolBar>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -39,33 +40,67 @@ namespace {
 
 using Forms = ProgramFixture;
 
-TEST_F(Forms, SeventeenFormsInOrder)
+bool contains(const std::vector<QWidget*>& forms, const QObject* form)
 {
-    const char* names[] = {"Velmora3", "OptDlg", "HomeDlg", "PrmDlg", "TableDlg", "InfoDlg",
-                           "DataDlg", "AdDlg", "PropoDlg", "ZVMDlg", "ZVMPrm", "ItemProperty",
-                           "FormDlg", "CompDlg", "SetDlg", "PortDlg", "MixDlg"};
-    const auto all = forms->all();
-    ASSERT_EQ(all.size(), std::size(names));
-    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->objectName(), names[i]);
-    EXPECT_EQ(Velmora3, w);
-    EXPECT_EQ(static_cast<QWidget*>(MixDlg), all.back());
+    return std::find(forms.begin(), forms.end(), form) != forms.end();
 }
 
+// The seventeen forms in their fixed order of creation, the main window
+// first. A board dialog added to the program is the one other kind of form
+// there may be: a form outside the seventeen must own a registered board
+// dialog.
+TEST_F(Forms, SeventeenFormsInOrder)
+{
+    const QStringList names = {"Velmora3", "OptDlg", "HomeDlg", "PrmDlg", "TableDlg", "InfoDlg",
+                               "DataDlg", "AdDlg", "PropoDlg", "ZVMDlg", "ZVMPrm", "ItemProperty",
+                               "FormDlg", "CompDlg", "SetDlg", "PortDlg", "MixDlg"};
+    const auto all = forms->all();
+    QStringList fixed;
+    for (QWidget* f : all) {
+        if (names.contains(f->objectName())) {
+            fixed << f->objectName();
+            continue;
+        }
+        SCOPED_TRACE(f->objectName().toStdString());
+        const auto& dialogs = w->Flows->Dialogs();
+        EXPECT_TRUE(std::any_of(dialogs.begin(), dialogs.end(), [f](const TBoardDialog& d) { return d.Owner == f; }))
+            << "a form that is none of the seventeen and has no board dialog";
+    }
+    EXPECT_EQ(fixed, names);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front(), w);
+    EXPECT_EQ(Velmora3, w);
+}
+
+// Every form but the main window is reached by the others: the main
+// window's own forms and the slot table's through TMainForms, the others
+// through their globals, which name them while they exist.
 TEST_F(Forms, GlobalsNameTheFormsWhileTheyExist)
 {
     const auto all = forms->all();
-    QWidget* globals[] = {OptDlg, HomeDlg, PrmDlg, AdDlg, PropoDlg, ZVMDlg, ZVMPrm, CompDlg, SetDlg, PortDlg, MixDlg};
-    for (QWidget* g : globals) EXPECT_NE(std::find(all.begin(), all.end(), g), all.end());
+    const auto globals = forms->globals();
+    std::vector<QWidget*> reached;
+    for (const auto& global : globals) {
+        QWidget* g = global();
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(contains(all, g)) << g->objectName().toStdString();
+        reached.push_back(g);
+    }
     QWidget* own[] = {w->Forms.TableDlg, w->Forms.InfoDlg, w->Forms.DataDlg, w->Forms.ItemProperty,
                       w->Forms.FormDlg};
-    for (QWidget* f : own) EXPECT_NE(std::find(all.begin(), all.end(), f), all.end());
+    for (QWidget* f : own) {
+        EXPECT_TRUE(contains(all, f));
+        EXPECT_FALSE(contains(reached, f));
+        reached.push_back(f);
+    }
+    for (QWidget* f : all) {
+        if (f == w) continue;
+        EXPECT_EQ(std::count(reached.begin(), reached.end(), f), 1) << f->objectName().toStdString();
+    }
+    EXPECT_EQ(reached.size() + 1, all.size());
 
     destroyForms();
-    for (QWidget* g : {static_cast<QWidget*>(OptDlg), static_cast<QWidget*>(HomeDlg), static_cast<QWidget*>(PrmDlg),
-                       static_cast<QWidget*>(AdDlg), static_cast<QWidget*>(PropoDlg), static_cast<QWidget*>(ZVMDlg),
-                       static_cast<QWidget*>(ZVMPrm), static_cast<QWidget*>(CompDlg), static_cast<QWidget*>(SetDlg),
-                       static_cast<QWidget*>(PortDlg), static_cast<QWidget*>(MixDlg)})
-        EXPECT_EQ(g, nullptr);
+    for (const auto& global : globals) EXPECT_EQ(global(), nullptr);
     EXPECT_EQ(Velmora3, nullptr);
     // The hooks the forms filled went with them.
     EXPECT_FALSE(cmd::hooks().propoValues.isSet());
@@ -121,9 +156,11 @@ TEST_F(Forms, EveryHookIsSetOnceTheFormsExist)
 
 #undef HOOK
 
-// Every board dialog is registered, by the form whose dialog it shows, and
-// has its button in the tool bar before the table button, in the order of
-// registration; every step is filled in.
+// The five board dialogs are registered in their fixed order, each by the
+// form whose dialog it shows. Every registered board dialog (an added one
+// too) belongs to one of the program's forms and has its button in the tool
+// bar before the table button, in the order of registration; every step is
+// filled in.
 TEST_F(Forms, EveryBoardDialogIsRegisteredWithItsButtonAndItsSteps)
 {
     struct Row {
@@ -137,22 +174,31 @@ TEST_F(Forms, EveryBoardDialogIsRegisteredWithItsButtonAndItsSteps)
                         {"ZVMBtn", "ＺＶＭ", ZVMDlg},
                         {"OptionMenu3", "受信機", PropoDlg}};
     const auto& dialogs = w->Flows->Dialogs();
-    ASSERT_EQ(dialogs.size(), std::size(rows));
+    // The five in this order, added ones before, between or after them.
+    size_t next = 0;
+    for (const TBoardDialog& d : dialogs) {
+        if (next == std::size(rows) || d.ButtonName != rows[next].button) continue;
+        SCOPED_TRACE(rows[next].button);
+        EXPECT_EQ(d.Owner, rows[next].form);
+        EXPECT_EQ(d.Hint, QString::fromUtf8(rows[next].hint));
+        ++next;
+    }
+    EXPECT_EQ(next, std::size(rows)) << "missing or out of order: " << (next < std::size(rows) ? rows[next].button : "");
+
+    const auto all = forms->all();
     QStringList bar;
     for (QAction* a : w->ToolsMenu->actions())
         if (QWidget* b = w->ToolsMenu->widgetForAction(a)) bar << b->objectName();
     QStringList expectedBar;
-    for (size_t i = 0; i < dialogs.size(); ++i) {
-        const TBoardDialog& d = dialogs[i];
-        const Row& r = rows[i];
-        SCOPED_TRACE(r.button);
-        expectedBar << QString::fromLatin1(r.button);
-        EXPECT_EQ(d.ButtonName, r.button);
-        EXPECT_EQ(d.Owner, r.form);
-        auto* b = find<QToolButton>(r.button);
+    for (const TBoardDialog& d : dialogs) {
+        SCOPED_TRACE(d.ButtonName.toStdString());
+        expectedBar << d.ButtonName;
+        EXPECT_TRUE(contains(all, d.Owner));
+        EXPECT_NE(d.Owner, w);
+        auto* b = w->findChild<QToolButton*>(d.ButtonName);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->parentWidget(), w->ToolsMenu);
-        EXPECT_EQ(b->toolTip(), QString::fromUtf8(r.hint));
+        EXPECT_FALSE(d.Hint.isEmpty());
         EXPECT_EQ(d.Hint, b->toolTip());
         EXPECT_EQ(b->size(), QSize(33, 20));
         EXPECT_EQ(b->iconSize(), QSize(16, 16));
@@ -164,9 +210,9 @@ TEST_F(Forms, EveryBoardDialogIsRegisteredWithItsButtonAndItsSteps)
         for (const TBoardStep& step : d.Steps) {
             SCOPED_TRACE(step.Name.toStdString());
             EXPECT_FALSE(step.Name.isEmpty());
-            if (step.Role == TBoardStep::TRole::StreamOff) continue;
+            if (step.Role == TBoardStep::TRole::SwitchOff) continue;
             EXPECT_TRUE(step.Run);
-            if (step.Role == TBoardStep::TRole::StreamOn) {
+            if (step.Role == TBoardStep::TRole::SwitchOn) {
                 EXPECT_TRUE(step.Off);
             }
         }
@@ -518,27 +564,28 @@ TEST_F(Forms, DialogsThatListChannelsShowThePoseEditorsLatestNamesAndColours)
     }
 }
 
+// A tool bar button of a board dialog shows no dialog but its own form. Without
+// a board the flows of these stop at their first command, before their dialog
+// (the analog dialog, too, loads from the board first).
 TEST_F(Forms, BoardDialogsOfTheToolBarAreTheProgramsForms)
 {
-    // Without a board every flow stops at its first command, before its
-    // dialog (the analog dialog, too, loads from the board first).
-    struct Row {
-        const char* button;
-        QDialog* dialog;
-    };
-    const Row rows[] = {{"AdBtn", nullptr}, {"ZVMBtn", nullptr}, {"HomeBtn", nullptr}, {"OptionBtn", nullptr},
-                        {"OptionMenu3", nullptr}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.button);
-        DialogScript script;
-        if (r.dialog) {
-            script.expectModal([&](QDialog* d) {
-                EXPECT_EQ(d, r.dialog);
-                return int(QDialog::Rejected);
-            });
+    const QStringList stopFirst = {"AdBtn", "ZVMBtn", "HomeBtn", "OptionBtn", "OptionMenu3"};
+    for (const TBoardDialog& d : w->Flows->Dialogs()) {
+        SCOPED_TRACE(d.ButtonName.toStdString());
+        std::vector<const QObject*> shown;
+        const plat::DialogHandler previous = plat::setDialogHandler([&](const plat::DialogRequest& r) {
+            shown.push_back(r.kind == plat::DialogKind::Modal ? r.widget : nullptr);
+            plat::DialogAnswer rejected;
+            rejected.result = QDialog::Rejected;
+            return rejected;
+        });
+        w->findChild<QToolButton*>(d.ButtonName)->click();
+        plat::setDialogHandler(previous);
+        if (stopFirst.contains(d.ButtonName)) {
+            EXPECT_TRUE(shown.empty());
         }
-        clickTool(r.button);
-        EXPECT_TRUE(script.done());
+        for (const QObject* s : shown) EXPECT_EQ(s, d.Owner);
+        EXPECT_FALSE(w->Flows->FlowBusy());
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(SwitchTest, GoingToSleepFreesTheLivePoseFirst)
     const QByteArray pose = line(9, {0x4000, 0, 0x8001, 0x8107, 0x8086});
     f.sim().setMotionLine(Copy::Working, 0, 0, ProtocolFixture::toB(pose));
     f.sim().setSystemWord(Copy::Working, 0x0208);
-    ASSERT_TRUE(SetSleep(0));
+    ASSERT_TRUE(SetSleep(GoToSleep));
     const auto req = f.sim().requests();
     ASSERT_EQ(req.size(), 5u) << f.sim().dump();
     EXPECT_EQ(Q(req[0]).toHex(), QByteArray("f100f1"));
@@ -98,10 +98,10 @@ TEST_F(SwitchTest, GoingToSleepFreesTheLivePoseFirst)
 TEST_F(SwitchTest, WakingTakesTwoExchanges)
 {
     f.sim().setSystemWord(Copy::Working, 0x0001);
-    ASSERT_TRUE(SetSleep(2));
+    ASSERT_TRUE(SetSleep(ToggleSleep));
     EXPECT_EQ(opcodes(), QByteArray("f1f2"));
     EXPECT_EQ(f.sim().systemWord(Copy::Working), 0x0000);
-    ASSERT_TRUE(SetSleep(1));  // staying awake writes the word too
+    ASSERT_TRUE(SetSleep(WakeUp));  // staying awake writes the word too
     EXPECT_EQ(opcodes(), QByteArray("f1f2f1f2"));
     EXPECT_EQ(f.panel1, QStringList({"再生中", "再生中"}));
 }
@@ -121,15 +121,22 @@ TEST_P(SwitchBitTest, ReadsAndWritesTheWordOfItsCopy)
 
 INSTANTIATE_TEST_SUITE_P(
     Bits, SwitchBitTest,
-    ::testing::Values(BitCase{"PropoStream0Clears", SetPropoStream, 0, false, 0x0104, 0x0100},
-                      BitCase{"PropoStream1Sets", SetPropoStream, 1, false, 0x0000, 0x0004},
-                      BitCase{"AdStream0Sets", SetAdStream, 0, false, 0x0000, 0x0100},
-                      BitCase{"AdStream1Clears", SetAdStream, 1, false, 0x0101, 0x0001},
-                      BitCase{"Pause2Toggles", SetPause, 2, false, 0x0002, 0x0000},
-                      BitCase{"Pause2TogglesBack", SetPause, 2, false, 0x0000, 0x0002},
-                      BitCase{"SystemBit20_1Clears", SetSystemBit20, 1, false, 0x0021, 0x0001},
-                      BitCase{"ZvmMode0SetsStored", SetZvmMode, 0, true, 0x0200, 0x4200},
-                      BitCase{"ZvmMode1ClearsStored", SetZvmMode, 1, true, 0x4200, 0x0200}),
+    // The same byte switches one bit on and another off: the transmitter
+    // stream's names have the opposite bytes of the others.
+    ::testing::Values(BitCase{"PropoStreamOffClears", SetPropoStream, PropoStreamOff, false, 0x0104, 0x0100},
+                      BitCase{"PropoStreamOnSets", SetPropoStream, PropoStreamOn, false, 0x0000, 0x0004},
+                      BitCase{"PropoStreamToggles", SetPropoStream, TogglePropoStream, false, 0x0004, 0x0000},
+                      BitCase{"AdStreamOnSets", SetAdStream, AdStreamOn, false, 0x0000, 0x0100},
+                      BitCase{"AdStreamOffClears", SetAdStream, AdStreamOff, false, 0x0101, 0x0001},
+                      BitCase{"AdStreamToggles", SetAdStream, ToggleAdStream, false, 0x0000, 0x0100},
+                      BitCase{"PauseSets", SetPause, PausePlayback, false, 0x0000, 0x0002},
+                      BitCase{"ResumeClears", SetPause, ResumePlayback, false, 0x0003, 0x0001},
+                      BitCase{"PauseToggles", SetPause, TogglePause, false, 0x0002, 0x0000},
+                      BitCase{"PauseTogglesBack", SetPause, TogglePause, false, 0x0000, 0x0002},
+                      BitCase{"SystemBit20OffClears", SetSystemBit20, Bit20Off, false, 0x0021, 0x0001},
+                      BitCase{"SystemBit20OnSets", SetSystemBit20, Bit20On, false, 0x0001, 0x0021},
+                      BitCase{"ZvmModeOnSetsStored", SetZvmMode, ZvmModeOn, true, 0x0200, 0x4200},
+                      BitCase{"ZvmModeOffClearsStored", SetZvmMode, ZvmModeOff, true, 0x4200, 0x0200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SwitchTest, SilentBoardWritesNothing)
@@ -137,8 +144,8 @@ TEST_F(SwitchTest, SilentBoardWritesNothing)
     // Every read of this test waits for an answer that never comes.
     f.port().SetTimeOutReceive(ProtocolFixture::QuickTimeOut);
     f.sim().addFault(Fault::silent(boardsim::kForever));
-    EXPECT_FALSE(SetSleep(0));
-    EXPECT_FALSE(SetPropoStream(1));
+    EXPECT_FALSE(SetSleep(GoToSleep));
+    EXPECT_FALSE(SetPropoStream(PropoStreamOn));
     EXPECT_EQ(f.sim().count(LogKind::Wake), 2u);
     EXPECT_EQ(f.sim().requests().size(), 0u);
     EXPECT_TRUE(f.panel1.isEmpty());
