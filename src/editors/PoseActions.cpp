@@ -123,7 +123,7 @@ bool TPrmDlg::homePose(bool ownButton, bool trim)
         // leave the robot asleep.
         const bool sent = cmd::WriteMotionLine(true, false, 0, 0, *line);
         if (sent && ownButton) SetPoseData(*line);
-        const bool woken = cmd::SetPause(1) && cmd::SetSleep(cmd::WakeUp);
+        const bool woken = cmd::SetPause(cmd::ResumePlayback) && cmd::SetSleep(cmd::WakeUp);
         return sent && woken;
     }();
     if (!done && ownButton) reportFailure();
