@@ -13,14 +13,16 @@ QString SettingsSection() { return QStringLiteral("VLM3"); }
 TMainSettings LoadSettings()
 {
     plat::IniFile ini(SettingsFilePath());
-    ini.load();
+    if (!ini.load() && !ini.readError().isEmpty()) ReportNotRead(ini.path(), ini.readError());
     const QString s = SettingsSection();
     TMainSettings r;
     r.CommPort = ini.readInteger(s, "CommPort", 0);
     r.Grid = ini.readBool(s, "Grid", false);
     r.GridWidth = ini.readInteger(s, "GridWidth", 2);
     r.GridHeight = ini.readInteger(s, "GridHeight", 2);
-    ini.save();  // creates the file on the first run; a failure is ignored
+    // Creates the file on the first run; a failure is ignored, and a file
+    // that could not be read is not written.
+    ini.save();
     return r;
 }
 
@@ -54,6 +56,18 @@ QString NotSavedText(const QString& path, const QString& error)
 void ReportNotSaved(const QString& path, const QString& error)
 {
     MsgBox(mkError, mbsOk, 0, 0, NotSavedText(path, error));
+}
+
+QString NotReadText(const QString& path, const QString& error)
+{
+    return QStringLiteral("%1 を読み込めませんでした。"
+                          "このファイルは書き換えずにそのまま残し、終了時にも保存しません。\n%2")
+        .arg(QFileInfo(path).fileName(), error);
+}
+
+void ReportNotRead(const QString& path, const QString& error)
+{
+    MsgBox(mkWarning, mbsOk, 0, 0, NotReadText(path, error));
 }
 
 QString PortDevicePath(int n)

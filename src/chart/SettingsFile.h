@@ -26,7 +26,9 @@ QString SettingsSection();
 
 // Reads the four keys (defaults for a missing file or key, or a value that
 // is not a number), then writes the file back unchanged, which creates it on
-// the first run; a failed write is ignored.
+// the first run; a failed write is ignored. A file that is there but cannot
+// be read is reported (ReportNotRead) and left as it is: neither this nor
+// any later save of the run writes over it.
 TMainSettings LoadSettings();
 // Writes the four keys, keeping every other key. When the file cannot be
 // written nothing is written (the old file stays whole) and false is
@@ -43,6 +45,13 @@ bool SaveSettingsAtExit(const TMainSettings& settings);
 void ReportNotSaved(const QString& path, const QString& error);
 // Its text.
 QString NotSavedText(const QString& path, const QString& error);
+
+// The warning box (OK) at start-up of a configuration file that is there but
+// could not be read (error as IniFile::readError gives it): names the file
+// and the reason, and says that the file is left as it is.
+void ReportNotRead(const QString& path, const QString& error);
+// Its text.
+QString NotReadText(const QString& path, const QString& error);
 
 // The device of port entry n ("COMn"): key "COMn" of section "Ports" when it
 // is there and not empty, else "/dev/ttyUSB<n-1>"; empty for n below 1. The

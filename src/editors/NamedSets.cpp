@@ -1,6 +1,7 @@
 #include "editors/NamedSets.h"
 
 #include "chart/MessageDialog.h"
+#include "chart/SettingsFile.h"
 
 namespace {
 
@@ -47,7 +48,10 @@ bool UsableSetName(const QString& name)
     return true;
 }
 
-TNamedSets::TNamedSets(const QString& path) : ini_(path) { ini_.load(); }
+TNamedSets::TNamedSets(const QString& path) : ini_(path)
+{
+    if (!ini_.load() && !ini_.readError().isEmpty()) ReportNotRead(ini_.path(), ini_.readError());
+}
 
 QStringList TNamedSets::Names(TSetKind kind) const
 {

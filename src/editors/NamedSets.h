@@ -39,7 +39,9 @@ class TNamedSets {
 public:
     TNamedSets() = default;
     // The store of the file at path, read at once (empty when the file does
-    // not exist or cannot be read).
+    // not exist). A file that is there but cannot be read is reported
+    // (ReportNotRead) and the store starts empty; Save then leaves that file
+    // as it is rather than write the empty store over its sets.
     explicit TNamedSets(const QString& path);
 
     // The names of the stored sets of a kind, in list order.
@@ -52,7 +54,8 @@ public:
     void Remove(TSetKind kind, const QString& name);
 
     // Writes the store back to its file, atomically. False with a reason
-    // when it could not be written.
+    // when it could not be written, or was not written because it could not
+    // be read.
     bool Save(QString* error = nullptr) const;
     const QString& Path() const { return ini_.path(); }
     const plat::IniFile& Ini() const { return ini_; }

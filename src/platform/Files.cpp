@@ -6,51 +6,119 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <limits>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Under a file-size limit (ulimit -f) a write past it raises SIGXFSZ, which
+// ends the process by default: the program would be gone before it could
+// say what was not saved. Ignored, the write fails with EFBIG instead, as on
+// a full disk. The signal is ignored while a file is written and its
+// disposition put back afterwards; writes on several threads share one
+// change.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored()
+    {
+        const std::lock_guard lock(mutex_);
+        if (depth_++ > 0) return;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &saved_);
+    }
+    ~FileSizeSignalIgnored()
+    {
+        const std::lock_guard lock(mutex_);
+        if (--depth_ == 0) ::sigaction(SIGXFSZ, &saved_, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    static inline std::mutex mutex_;
+    static inline int depth_ = 0;
+    static inline struct sigaction saved_ {};
+};
+
+} // namespace
+
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error, qint64 maxBytes)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        if (error) *error = QStringLiteral("%1: no such file").arg(path);
-        return std::nullopt;
-    }
-    if (!info.isFile()) {
-        if (error) *error = QStringLiteral("%1: not a regular file").arg(path);
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    const auto tooLarge = [&] {
-        if (error) *error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes);
+    const auto fail = [&](const QString& why) -> std::optional<QByteArray> {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
         return std::nullopt;
     };
-    if (maxBytes >= 0 && file.size() > maxBytes) return tooLarge();
+    const auto failErrno = [&](int cause) { return fail(QString::fromLocal8Bit(std::strerror(cause))); };
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty()) return fail(QStringLiteral("no file name"));
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT ? fail(QStringLiteral("no such file")) : failErrno(errno);
+    if (!S_ISREG(info.st_mode)) return fail(QStringLiteral("not a regular file"));
+    // Without waiting, should a FIFO have taken the file's place since; the
+    // file opened is checked again.
+    const FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) return failErrno(errno);
+    if (::fstat(fd.get(), &info) != 0) return failErrno(errno);
+    if (!S_ISREG(info.st_mode)) return fail(QStringLiteral("not a regular file"));
+    const auto tooLarge = [&] { return fail(QStringLiteral("larger than %1 bytes").arg(maxBytes)); };
+    if (maxBytes >= 0 && info.st_size > maxBytes) return tooLarge();
+
+    // A file that grows after its size was seen is still cut at one byte
+    // past the limit.
+    const qint64 cap = maxBytes < 0 ? std::numeric_limits<qsizetype>::max() : maxBytes + 1;
     QByteArray data;
-    if (maxBytes < 0) {
-        data = file.readAll();
-    } else {
-        // In pieces, so that a file that grows after the size was seen is
-        // still cut at one byte past the limit.
-        data.reserve(qsizetype(file.size()));
-        while (data.size() <= maxBytes) {
-            const QByteArray piece = file.read(std::min<qint64>(qint64(1) << 20, maxBytes + 1 - data.size()));
-            if (piece.isEmpty()) break;
-            data += piece;
+    data.reserve(qsizetype(std::min<qint64>(info.st_size, cap)));
+    std::array<char, 64 * 1024> piece;
+    while (data.size() < cap) {
+        const qint64 want = std::min<qint64>(qint64(piece.size()), cap - data.size());
+        const ssize_t n = ::read(fd.get(), piece.data(), size_t(want));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failErrno(errno);
         }
-    }
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
+        if (n == 0) break;
+        data.append(piece.data(), qsizetype(n));
     }
     if (maxBytes >= 0 && data.size() > maxBytes) return tooLarge();
     return data;
+}
+
+bool nothingAt(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (name.isEmpty()) return true;
+    if (::stat(name.constData(), &info) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
@@ -61,6 +129,7 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error
     };
     if (path.isEmpty()) return fail(QStringLiteral("no file name"));
     if (QFileInfo(path).isDir()) return fail(QStringLiteral("is a folder"));
+    const FileSizeSignalIgnored noSignal;
     QSaveFile file(path);
     // Never fall back to writing in place: that could leave half a file.
     file.setDirectWriteFallback(false);

@@ -73,11 +73,14 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 bool IniFile::load()
 {
-    const std::optional<QByteArray> data = readWholeFile(path_);
+    QString error;
+    const std::optional<QByteArray> data = readWholeFile(path_, &error);
     if (!data) {
         clear();
+        readError_ = nothingAt(path_) ? QString() : error;
         return false;
     }
+    readError_.clear();
     loadFromBytes(*data);
     return true;
 }
@@ -134,7 +137,15 @@ QByteArray IniFile::toBytes() const
     return out;
 }
 
-bool IniFile::save(QString* error) const { return writeFileAtomic(path_, toBytes(), error); }
+bool IniFile::save(QString* error) const
+{
+    if (!readError_.isEmpty()) {
+        if (error)
+            *error = readError_ + QStringLiteral("（読み込めなかったファイルなので、書き換えずにそのまま残しました）");
+        return false;
+    }
+    return writeFileAtomic(path_, toBytes(), error);
+}
 
 const IniFile::Entry* IniFile::Section::find(const QByteArray& key) const
 {

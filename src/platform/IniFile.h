@@ -25,19 +25,31 @@ public:
     IniFile() = default;
     explicit IniFile(QString path);
 
-    // Reads the file at path(); a missing or unreadable file gives an empty
-    // INI and returns false.
+    // Reads the file at path(). A missing file gives an empty INI and
+    // false. So does a file that is there but cannot be read (no read
+    // permission, no regular file, a read error); then readError() gives
+    // the reason and save() refuses to write over that file, which would
+    // replace what it holds by what this INI holds without having seen it.
+    // A load() that reads the file, or another path, lifts the refusal.
     bool load();
+    // "path: cause" when the last load() found something at path() that it
+    // could not read; empty otherwise.
+    const QString& readError() const { return readError_; }
     // Replaces the content by the parsed bytes.
     void loadFromBytes(const QByteArray& bytes);
     // The content as file bytes (CRLF line ends).
     QByteArray toBytes() const;
     // Writes toBytes() to path() atomically. On failure returns false and
-    // fills *error with a readable reason.
+    // fills *error with a readable reason ("path: cause"). A file that
+    // load() could not read is not written (false, with that reason).
     bool save(QString* error = nullptr) const;
 
     const QString& path() const { return path_; }
-    void setPath(const QString& p) { path_ = p; }
+    void setPath(const QString& p)
+    {
+        path_ = p;
+        readError_.clear();
+    }
 
     // Byte level. Section and key names are ASCII in every file the program
     // uses; they are compared case-insensitively.
@@ -89,6 +101,7 @@ private:
     void rebuildIndex();
 
     QString path_;
+    QString readError_;
     std::vector<Section> sections_;
     // Section index by ASCII-lower-cased name, so that files with thousands
     // of sections are read and written in linear time.

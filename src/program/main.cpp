@@ -4,6 +4,7 @@
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -16,6 +17,12 @@ bool haveDisplay()
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit (ulimit -f) a write past it fails with EFBIG,
+    // as on a full disk, instead of ending the program with SIGXFSZ: the
+    // settings files report what they could not save (their writer ignores
+    // the signal itself as well), and no write of Qt or of a library ends
+    // the program with the user's work.
+    std::signal(SIGXFSZ, SIG_IGN);
     // `velmora3 --post MSG WPARAM LPARAM` hands one message to the running
     // instance and needs no display.
     if (wm::isPostCommand(argc, argv)) return wm::runPostCommand(argc, argv);

@@ -5,6 +5,7 @@
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 
+#include "DialogScript.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -94,10 +95,17 @@ TEST(SettingsFile, SaveKeepsTheOtherKeys)
 TEST(SettingsFile, UnwritableFileIsSkippedSilently)
 {
     // A folder in the file's place cannot be replaced, whatever the user's
-    // rights; no message box may come (none is scripted).
+    // rights. It cannot be read either, which the start says once; the
+    // saves say nothing (no other box is scripted).
     TempHome home;
     QDir().mkpath(home.configDir() + "/VLM3.ini");
-    const TMainSettings s = LoadSettings();
+    TMainSettings s;
+    {
+        DialogScript script;
+        script.expectMessage("警告", NotReadText(SettingsFilePath(), SettingsFilePath() + ": not a regular file"),
+                             plat::mb::IdOk);
+        s = LoadSettings();
+    }
     EXPECT_EQ(s.CommPort, 0);
     EXPECT_FALSE(SaveSettings(TMainSettings{3, true, 5, 5}));
     EXPECT_TRUE(QFileInfo(SettingsFilePath()).isDir());

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "platform/Files.h"
@@ -7,8 +8,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace plat;
 
@@ -37,30 +42,36 @@ TEST(Files, FailedWriteLeavesTheOldFile)
 
 // A write that fails half-way (here: the file-size limit, which holds for
 // root too, unlike a folder's mode) leaves the old file whole and no
-// temporary file behind.
+// temporary file behind. The limit comes as a user's `ulimit -f` does, with
+// SIGXFSZ in its default disposition, in a child that the signal would end:
+// the writer ignores it for its write, so the write fails with EFBIG and
+// the signal's disposition is the same afterwards.
 TEST(Files, WriteFailingHalfWayKeepsTheOldFile)
 {
     TempHome home;
     const QString kept = home.file("kept.qvd");
     ASSERT_TRUE(writeFileAtomic(kept, "old contents"));
-
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {}, before {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString error;
-    const bool written = writeFileAtomic(kept, QByteArray(100000, 'n'), &error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &before, nullptr);
-
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(runInChild(home, ChildUser::Same));
     EXPECT_EQ(readWholeFile(kept), QByteArray("old contents"));
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"kept.qvd"}) << "no temporary left";
+}
+
+TEST(Files, DISABLED_WriteFailingHalfWayKeepsTheOldFile)
+{
+    ASSERT_TRUE(enterChildHome());
+    const QString kept = childHome() + "/kept.qvd";
+    QString error;
+    bool written = true;
+    {
+        FileSizeLimit small(4096);
+        ASSERT_TRUE(small.ok());
+        written = writeFileAtomic(kept, QByteArray(100000, 'n'), &error);
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "the writer changed the signal for good";
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, kept + ": " + QString::fromLocal8Bit(std::strerror(EFBIG)));
 }
 
 // A disk that fills up during a write of a file of any size, small ones
@@ -73,19 +84,67 @@ TEST(Files, WriteOnAFullDiskKeepsTheOldFileWhateverItsSize)
         TempHome home;
         const QString kept = home.file("VLM3.ini");
         ASSERT_TRUE(writeFileAtomic(kept, "old contents"));
-        QString error;
-        bool written = true;
-        {
-            FileSizeLimit full(32);
-            ASSERT_TRUE(full.ok());
-            written = writeFileAtomic(kept, QByteArray(size, 'n'), &error);
-        }
-        EXPECT_FALSE(written);
-        EXPECT_TRUE(error.startsWith(kept + ": ")) << error.toStdString();
-        EXPECT_GT(error.size(), kept.size() + 2) << "no reason given";
+        EXPECT_TRUE(runInChild(home, ChildUser::Same, {{"size", QString::number(size)}}));
         EXPECT_EQ(readWholeFile(kept), QByteArray("old contents"));
         EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"VLM3.ini"});
     }
+}
+
+TEST(Files, DISABLED_WriteOnAFullDiskKeepsTheOldFileWhateverItsSize)
+{
+    ASSERT_TRUE(enterChildHome());
+    const QString kept = childHome() + "/VLM3.ini";
+    bool sized = false;
+    const qsizetype size = childValue("size").toLongLong(&sized);
+    ASSERT_TRUE(sized);
+    QString error;
+    bool written = true;
+    {
+        FileSizeLimit full(32);
+        ASSERT_TRUE(full.ok());
+        written = writeFileAtomic(kept, QByteArray(size, 'n'), &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.startsWith(kept + ": ")) << error.toStdString();
+    EXPECT_GT(error.size(), kept.size() + 2) << "no reason given";
+}
+
+// What is there but cannot be read is told from what is not there at all:
+// a save may create a missing file, but must not replace one it could not
+// read. Nothing is waited on, not even a FIFO that no one writes.
+TEST(Files, WhatCannotBeReadIsToldFromWhatIsNotThere)
+{
+    TempHome home;
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        bool nothing;  // nothingAt
+    };
+    const auto link = [](const char* target) {
+        return [target](const QString& path) { ASSERT_TRUE(QFile::link(QString::fromLatin1(target), path)); };
+    };
+    const Case cases[] = {
+        {"Missing", [](const QString&) {}, true},
+        {"LinkToNothing", link("/nonexistent/velmora3"), true},
+        {"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "/inside")); }, false},
+        {"Fifo", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
+        // A regular file whose read fails (EIO).
+        {"ReadError", link("/proc/self/mem"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.file(QString::fromLatin1(c.name));
+        c.make(path);
+        QString error;
+        EXPECT_FALSE(readWholeFile(path, &error));
+        EXPECT_TRUE(error.startsWith(path + ": ")) << error.toStdString();
+        EXPECT_GT(error.size(), path.size() + 2) << "no reason given";
+        EXPECT_EQ(nothingAt(path), c.nothing);
+    }
+    // A folder on the way that is a file: nothing can be there.
+    home.writeFile("plain", "x");
+    EXPECT_TRUE(nothingAt(home.file("plain/VLM3.ini")));
+    EXPECT_FALSE(nothingAt(home.file("plain")));
 }
 
 TEST(Files, ReadWholeFileRefusesWhatIsNoFile)

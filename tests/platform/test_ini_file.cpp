@@ -1,8 +1,11 @@
+#include "ChildProcess.h"
 #include "TempDir.h"
+#include "UnreadableFile.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace plat;
@@ -189,6 +192,11 @@ TEST(IniFile, LoadAndSaveFailures)
     missing.writeString("A", "b", "c");
     EXPECT_FALSE(missing.load());
     EXPECT_TRUE(missing.sections().isEmpty());
+    // A missing file is simply created.
+    EXPECT_TRUE(missing.readError().isEmpty());
+    missing.writeString("A", "b", "c");
+    EXPECT_TRUE(missing.save());
+    EXPECT_EQ(home.readFile("none.ini"), "[A]\r\nb=c\r\n\r\n");
 
     // A folder in place of the file: the save fails and says why.
     ASSERT_TRUE(QDir(home.path()).mkdir("VLM3.ini"));
@@ -199,6 +207,65 @@ TEST(IniFile, LoadAndSaveFailures)
     EXPECT_FALSE(error.isEmpty());
     IniFile noPath;
     EXPECT_FALSE(noPath.save());
+}
+
+// A file that is there but cannot be read loads as empty; writing that
+// over it would lose what it holds, so the save refuses and says why, and
+// the file stays as it was. Run as an ordinary user, whom mode 0200 keeps
+// from reading.
+class IniUnreadable : public ::testing::TestWithParam<Unreadable> {};
+
+const QByteArray UnreadableContent = "[NewLink]\r\nNewLinkList=walk\r\n\r\n";
+
+TEST_P(IniUnreadable, IsNeverWrittenOver)
+{
+    TempHome home;
+    makeUnreadable(GetParam(), home.file("VLM3.ini"), UnreadableContent);
+    EXPECT_TRUE(runInChild(home));
+    expectUntouched(GetParam(), home.file("VLM3.ini"), UnreadableContent);
+    EXPECT_EQ(home.readFile("other.ini"), "[VLM3]\r\nCommPort=1\r\n\r\n");
+}
+
+TEST_P(IniUnreadable, DISABLED_IsNeverWrittenOver)
+{
+    ASSERT_TRUE(enterChildHome());
+    const QString path = childHome() + "/VLM3.ini";
+    IniFile ini(path);
+    EXPECT_FALSE(ini.load());
+    EXPECT_TRUE(ini.sections().isEmpty());
+    EXPECT_TRUE(ini.readError().startsWith(path + ": ")) << ini.readError().toStdString();
+    EXPECT_GT(ini.readError().size(), path.size() + 2) << "no reason given";
+    ini.writeString("VLM3", "CommPort", "1");
+    QString error;
+    EXPECT_FALSE(ini.save(&error));
+    EXPECT_TRUE(error.startsWith(ini.readError())) << error.toStdString();
+    // Elsewhere the same content is written.
+    ini.setPath(childHome() + "/other.ini");
+    EXPECT_TRUE(ini.readError().isEmpty());
+    EXPECT_TRUE(ini.save(&error)) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(IniFile, IniUnreadable,
+                         ::testing::Values(Unreadable::NoReadPermission, Unreadable::Folder, Unreadable::Fifo,
+                                           Unreadable::ReadError),
+                         [](const auto& info) { return std::string(unreadableName(info.param)); });
+
+TEST(IniFile, AFileReadLaterIsWrittenAgain)
+{
+    TempHome home;
+    const QString path = home.file("VLM3.ini");
+    ASSERT_TRUE(QDir().mkdir(path));
+    IniFile ini(path);
+    EXPECT_FALSE(ini.load());
+    EXPECT_FALSE(ini.readError().isEmpty());
+    // The folder made way for a file: once read, it is written.
+    ASSERT_TRUE(QDir().rmdir(path));
+    home.writeFile("VLM3.ini", "[VLM3]\r\nGrid=1\r\n");
+    ASSERT_TRUE(ini.load());
+    EXPECT_TRUE(ini.readError().isEmpty());
+    ini.writeString("VLM3", "CommPort", "2");
+    EXPECT_TRUE(ini.save());
+    EXPECT_EQ(home.readFile("VLM3.ini"), "[VLM3]\r\nGrid=1\r\nCommPort=2\r\n\r\n");
 }
 
 // A section of thousands of keys (the named sets keep one key per set): the

@@ -1,11 +1,19 @@
 // The end of the program when the configuration folder cannot take what it
 // writes: VLM3.ini and PATTERN.ini are each reported in an error box that
 // names the file and the reason, and what was there before stays whole.
+// And the files that are there but cannot be read: reported at the start,
+// never written over. Each run of the program is an ordinary user's, in a
+// child process (ChildProcess.h: permission bits do not stop root, and the
+// file-size limit's signal ends the process it hits); the files on disk are
+// compared before and after, byte for byte.
+#include "ChildProcess.h"
 #include "FileSizeLimit.h"
 #include "ProgramFixture.h"
+#include "UnreadableFile.h"
 
 #include "chart/SettingsFile.h"
 #include "editors/PortDlg.h"
+#include "platform/IniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,9 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <unistd.h>
+#include <tuple>
 
 namespace {
 
@@ -30,7 +40,6 @@ struct Obstacle {
 
 struct BlockCase {
     const char* name;
-    bool rootWritesAnyway;  // permission bits do not stop root
     // Whether the old files are still there to be kept whole.
     bool oldFilesStay;
     std::function<std::unique_ptr<Obstacle>(const QString& dir)> block;
@@ -43,7 +52,7 @@ struct Permissions : Obstacle {
     QFile::Permissions old;
     Permissions(QString p, QFile::Permissions to) : path(std::move(p)), old(QFile::permissions(path))
     {
-        QFile::setPermissions(path, to);
+        EXPECT_TRUE(QFile::setPermissions(path, to)) << path.toStdString();
     }
     ~Permissions() override { QFile::setPermissions(path, old); }
 };
@@ -53,24 +62,26 @@ struct Several : Obstacle {
 };
 
 struct DiskFull : Obstacle {
-    FileSizeLimit limit{4};  // shorter than either old file
+    // By default shorter than either old file.
+    explicit DiskFull(rlim_t bytes = 4) : limit(bytes) {}
+    FileSizeLimit limit;
 };
 
 constexpr auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
 
 const BlockCase BlockCases[] = {
-    {"ReadOnlyFolder", true, true,
+    {"ReadOnlyFolder", true,
      [](const QString& dir) -> std::unique_ptr<Obstacle> {
          return std::make_unique<Permissions>(dir, readOnly | QFile::ExeOwner);
      }},
-    {"ReadOnlyFiles", true, true,
+    {"ReadOnlyFiles", true,
      [](const QString& dir) -> std::unique_ptr<Obstacle> {
          auto both = std::make_unique<Several>();
          both->parts.push_back(std::make_unique<Permissions>(dir + "/VLM3.ini", readOnly));
          both->parts.push_back(std::make_unique<Permissions>(dir + "/PATTERN.ini", readOnly));
          return both;
      }},
-    {"FolderIsAFile", false, false,
+    {"FolderIsAFile", false,
      [](const QString& dir) -> std::unique_ptr<Obstacle> {
          EXPECT_TRUE(QDir(dir).removeRecursively());
          QFile f(dir);
@@ -78,7 +89,7 @@ const BlockCase BlockCases[] = {
          f.write("not a folder");
          return nullptr;
      }},
-    {"FilesAreFolders", false, false,
+    {"FilesAreFolders", false,
      [](const QString& dir) -> std::unique_ptr<Obstacle> {
          for (const char* name : {"VLM3.ini", "PATTERN.ini"}) {
              const QString path = dir + "/" + name;
@@ -87,7 +98,8 @@ const BlockCase BlockCases[] = {
          }
          return nullptr;
      }},
-    {"DiskFull", false, true,
+    // SIGXFSZ as a user's `ulimit -f` leaves it: the program must not end.
+    {"DiskFull", true,
      [](const QString&) -> std::unique_ptr<Obstacle> {
          auto full = std::make_unique<DiskFull>();
          EXPECT_TRUE(full->limit.ok());
@@ -95,22 +107,58 @@ const BlockCase BlockCases[] = {
      }},
 };
 
-class ExitSaves : public ProgramFixture, public ::testing::WithParamInterface<BlockCase> {
+class ExitSavesFixture : public ProgramFixture {
 protected:
     // Each case starts the program itself, after writing the old files.
     void SetUp() override {}
 
     QString patternPath() const { return home.configDir() + "/PATTERN.ini"; }
+    void writePattern(const QByteArray& bytes) { home.writeFile("config/velmora3/PATTERN.ini", bytes); }
+
+    // In a part: the configuration folder and files of the calling test's
+    // home (where the program's own TempHome would put them).
+    static QString partDir() { return childHome() + "/config/velmora3"; }
+    static QString partSettings() { return partDir() + "/VLM3.ini"; }
+    static QString partPattern() { return partDir() + "/PATTERN.ini"; }
+
+    // The run: the program starts (answering the boxes of expectStart), a
+    // stored set and the grid switch change, and before the end block()
+    // puts its obstacle in the way; the end is confirmed and the boxes of
+    // expectEnd are answered.
+    void runAndEnd(const std::function<void(DialogScript&)>& expectStart,
+                   const std::function<std::unique_ptr<Obstacle>()>& block,
+                   const std::function<void(DialogScript&)>& expectEnd)
+    {
+        {
+            DialogScript script;
+            expectStart(script);
+            start();
+            EXPECT_TRUE(script.done());
+        }
+        w->show();
+        ASSERT_TRUE(storeLinkSet());
+        w->GridSw->setChecked(true);
+        const std::unique_ptr<Obstacle> obstacle = block();
+        DialogScript script;
+        script.expectMessage("確認", "終了して構いませんでしょうか？", plat::mb::IdYes);
+        expectEnd(script);
+        w->close();
+        // The pose editor writes its layout when it is destroyed; a file
+        // it could not write was reported already: no second box.
+        destroyForms();
+        EXPECT_TRUE(script.done());
+    }
 
     // The error box of a file that was not saved: the file's name, the full
-    // path and, after it, a reason.
-    void expectNotSaved(DialogScript& script, const QString& path)
+    // path and, after it, a reason (holding cause when that is given).
+    static void expectNotSaved(DialogScript& script, const QString& path, const QString& cause = QString())
     {
-        script.expect(plat::DialogKind::Message, [path](const plat::DialogRequest& r) {
+        script.expect(plat::DialogKind::Message, [path, cause](const plat::DialogRequest& r) {
             const QString start = NotSavedText(path, path + QStringLiteral(": "));
             EXPECT_EQ(r.title, "エラー");
             EXPECT_TRUE(r.text.startsWith(start)) << r.text.toStdString();
             EXPECT_GT(r.text.size(), start.size()) << "no reason given";
+            EXPECT_TRUE(r.text.mid(start.size()).contains(cause)) << r.text.toStdString();
             EXPECT_TRUE(r.text.startsWith(QFileInfo(path).fileName() + " を保存できませんでした"));
             EXPECT_EQ(r.flags & plat::mb::ButtonMask, plat::mb::Ok);
             EXPECT_EQ(r.flags & plat::mb::IconMask, plat::mb::IconStop);
@@ -119,32 +167,24 @@ protected:
             return a;
         });
     }
+
+    // The settings file's keys as the program left them.
+    plat::IniFile settingsOnDisk() const
+    {
+        plat::IniFile ini(iniPath());
+        EXPECT_TRUE(ini.load());
+        return ini;
+    }
 };
+
+class ExitSaves : public ExitSavesFixture, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(ExitSaves, UnwritableFilesAreReportedAndTheOldOnesStayWhole)
 {
     const BlockCase& c = GetParam();
-    if (c.rootWritesAnyway && geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     writeIni(OldSettings);
-    home.writeFile("config/velmora3/PATTERN.ini", OldPattern);
-    start();
-    w->show();
-    // The run changes a stored set and the grid switch.
-    ASSERT_TRUE(storeLinkSet());
-    w->GridSw->setChecked(true);
-
-    {
-        const std::unique_ptr<Obstacle> obstacle = c.block(home.configDir());
-        DialogScript script;
-        script.expectMessage("確認", "終了して構いませんでしょうか？", plat::mb::IdYes);
-        expectNotSaved(script, iniPath());
-        expectNotSaved(script, patternPath());
-        w->close();
-        // The pose editor writes its layout when it is destroyed; the file
-        // it could not write was reported already: no second box.
-        destroyForms();
-        EXPECT_TRUE(script.done());
-    }
+    writePattern(OldPattern);
+    EXPECT_TRUE(runInChild(home));
 
     if (c.oldFilesStay) {
         EXPECT_EQ(readIni(), OldSettings);
@@ -159,7 +199,141 @@ TEST_P(ExitSaves, UnwritableFilesAreReportedAndTheOldOnesStayWhole)
     }
 }
 
+TEST_P(ExitSaves, DISABLED_UnwritableFilesAreReportedAndTheOldOnesStayWhole)
+{
+    ASSERT_TRUE(enterChildHome());
+    runAndEnd(
+        [](DialogScript&) {}, [] { return GetParam().block(partDir()); },
+        [](DialogScript& script) {
+            expectNotSaved(script, partSettings());
+            expectNotSaved(script, partPattern());
+        });
+}
+
 INSTANTIATE_TEST_SUITE_P(Program, ExitSaves, ::testing::ValuesIn(BlockCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// `prlimit --fsize=2000`: the named sets have grown past the limit, the
+// settings file with the layout has not. The sets are reported and stay as
+// they were; the main window's keys and the pose editor's layout, written
+// before and after them, are saved.
+class FileSizeLimitAtExit : public ExitSavesFixture {
+protected:
+    static constexpr rlim_t Limit = 2000;
+};
+
+TEST_F(FileSizeLimitAtExit, WhatFitsIsSavedAndTheRestReported)
+{
+    QByteArray names, sets;
+    for (int i = 0; i < 100; ++i) {
+        names += (i ? "," : "") + QByteArray("set") + QByteArray::number(i);
+        sets += "set" + QByteArray::number(i) + "=\"FREE\",\"TCH\"\r\n";
+    }
+    const QByteArray bigPattern =
+        "[NewLink]\r\nNewLinkList=" + names + "\r\n\r\n[NewLinkList]\r\n" + sets + "\r\n";
+    ASSERT_GT(bigPattern.size(), qsizetype(Limit));
+    writeIni(OldSettings);
+    writePattern(bigPattern);
+
+    EXPECT_TRUE(runInChild(home));
+
+    EXPECT_EQ(home.readFile("config/velmora3/PATTERN.ini"), bigPattern);
+    const plat::IniFile ini = settingsOnDisk();
+    EXPECT_EQ(ini.readString("VLM3", "Grid", QString()), "1");
+    EXPECT_EQ(ini.readString("VLM3", "CH1", QString()), "1,0,0,-2147483633,0,1,CH1");
+    EXPECT_EQ(ini.readString("VLM3", "LINK", QString()), "1,254,288,-2147483633");
+    EXPECT_EQ(ini.keys("VLM3").size(), 34);
+    EXPECT_EQ(QDir(home.configDir()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(FileSizeLimitAtExit, DISABLED_WhatFitsIsSavedAndTheRestReported)
+{
+    ASSERT_TRUE(enterChildHome());
+    runAndEnd(
+        [](DialogScript&) {},
+        []() -> std::unique_ptr<Obstacle> {
+            auto full = std::make_unique<DiskFull>(Limit);
+            EXPECT_TRUE(full->limit.ok());
+            return full;
+        },
+        [](DialogScript& script) {
+            expectNotSaved(script, partPattern(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        });
+}
+
+// ---------------------------------------------------------------- unreadable
+
+enum class Which { Settings, Pattern };
+
+class UnreadableAtStart : public ExitSavesFixture,
+                          public ::testing::WithParamInterface<std::tuple<Unreadable, Which>> {
+protected:
+    static bool settings() { return std::get<1>(GetParam()) == Which::Settings; }
+    static QByteArray old() { return settings() ? OldSettings + "[Ports]\r\nCOM1=/dev/null\r\n\r\n" : OldPattern; }
+};
+
+// A settings file that is there but cannot be read: the start says so in a
+// warning that names the file and the reason, the program runs with the
+// defaults (the ports resolver reads nothing either), and the end leaves
+// the file as it is, saying so; the other file is saved as always.
+TEST_P(UnreadableAtStart, IsReportedAndNeverWrittenOver)
+{
+    const Unreadable kind = std::get<0>(GetParam());
+    const QString path = settings() ? iniPath() : patternPath();
+    QDir().mkpath(home.configDir());
+    if (settings()) writePattern(OldPattern);
+    else writeIni(OldSettings);
+    makeUnreadable(kind, path, old());
+
+    EXPECT_TRUE(runInChild(home));
+
+    expectUntouched(kind, path, old());
+    if (settings()) {
+        plat::IniFile pattern(patternPath());
+        ASSERT_TRUE(pattern.load());
+        EXPECT_EQ(pattern.readString("NewLink", "NewLinkList", QString()), "old,walk");
+        EXPECT_EQ(pattern.keys("NewLinkList"), (QStringList{"old", "walk"}));
+    } else {
+        const plat::IniFile ini = settingsOnDisk();
+        EXPECT_EQ(ini.readString("VLM3", "Grid", QString()), "1");
+        EXPECT_EQ(ini.keys("VLM3").size(), 34);
+    }
+}
+
+TEST_P(UnreadableAtStart, DISABLED_IsReportedAndNeverWrittenOver)
+{
+    ASSERT_TRUE(enterChildHome());
+    const QString path = settings() ? partSettings() : partPattern();
+    runAndEnd(
+        [&](DialogScript& script) {
+            script.expect(plat::DialogKind::Message, [&](const plat::DialogRequest& r) {
+                const QString start = NotReadText(path, path + QStringLiteral(": "));
+                EXPECT_EQ(r.title, "警告");
+                EXPECT_TRUE(r.text.startsWith(start)) << r.text.toStdString();
+                EXPECT_GT(r.text.size(), start.size()) << "no reason given";
+                EXPECT_TRUE(r.text.startsWith(QFileInfo(path).fileName() + " を読み込めませんでした"));
+                EXPECT_EQ(r.flags & plat::mb::ButtonMask, plat::mb::Ok);
+                plat::DialogAnswer a;
+                a.result = plat::mb::IdOk;
+                return a;
+            });
+        },
+        []() -> std::unique_ptr<Obstacle> {
+            if (settings()) {
+                EXPECT_EQ(PortDevicePath(1), "/dev/ttyUSB0");
+            }
+            return nullptr;
+        },
+        [&](DialogScript& script) { expectNotSaved(script, path, "そのまま残しました"); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, UnreadableAtStart,
+                         ::testing::Combine(::testing::Values(Unreadable::NoReadPermission, Unreadable::Folder,
+                                                              Unreadable::Fifo, Unreadable::ReadError),
+                                            ::testing::Values(Which::Settings, Which::Pattern)),
+                         [](const auto& info) {
+                             return std::string(unreadableName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) == Which::Settings ? "_VLM3" : "_PATTERN");
+                         });
 
 } // namespace
