@@ -139,7 +139,45 @@ void CloseUpComboBox::hidePopup()
     open_ = false;
     // Choosing with the keyboard hides the list before the choice is set, so
     // the event comes from the event loop, after the choice.
-    QMetaObject::invokeMethod(this, &CloseUpComboBox::closeUp, Qt::QueuedConnection);
+    queueCloseUp();
+}
+
+void CloseUpComboBox::queueCloseUp()
+{
+    // Qt reports the choice in an open list after hiding it, and a held
+    // arrow key changes the choice many times before the event loop runs:
+    // one close-up sees the last choice.
+    if (pending_) return;
+    pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            pending_ = false;
+            emit closeUp();
+        },
+        Qt::QueuedConnection);
+}
+
+void CloseUpComboBox::choseWhileClosed(int before)
+{
+    if (!open_ && currentIndex() != before) queueCloseUp();
+}
+
+void CloseUpComboBox::keyPressEvent(QKeyEvent* event)
+{
+    // On the closed box the arrows, Home, End, Page Up/Down and typed
+    // letters choose an entry without opening the list; a key that opens
+    // it (F4, Alt+Down, Space) chooses nothing yet.
+    const int before = currentIndex();
+    QComboBox::keyPressEvent(event);
+    choseWhileClosed(before);
+}
+
+void CloseUpComboBox::wheelEvent(QWheelEvent* event)
+{
+    const int before = currentIndex();
+    QComboBox::wheelEvent(event);
+    choseWhileClosed(before);
 }
 
 void setDropDownRows(QComboBox* box, int rows)

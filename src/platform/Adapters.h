@@ -8,12 +8,15 @@
 //   valueChanged only (a control's change event, never a user scroll).
 // - CloseUpComboBox emits dropDown() before its list opens and closeUp()
 //   when it closes, queued so that the choice is already applied, and also
-//   when it did not change.
+//   when it did not change. A choice made on the closed box (the arrow
+//   keys, Home/End, typing, the wheel) is a choice too: closeUp() follows it.
 // - UpDown is a pair of auto-repeating arrow buttons that step a position
 //   within a range, with an event on each step and on the mouse release.
 // - RadioButton and CheckBox report the mouse release after the button has
 //   taken the click (onMouseUp), with an inclusive hit test: a release on
-//   the right or bottom edge is on the button.
+//   the right or bottom edge is on the button. A click by the keyboard
+//   (Space, an arrow that moves the check within a group) is reported as a
+//   left release on the button, so that it does what the mouse does.
 // - visible(): a control is Visible while it is not hidden itself, whether
 //   or not its form is shown.
 // - Radio buttons of one QButtonGroup can be left with none checked
@@ -24,6 +27,7 @@
 //   once per key.
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QObject>
@@ -32,6 +36,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 class QAbstractButton;
 class QAbstractSlider;
@@ -100,11 +105,21 @@ signals:
     // The list is about to open (a handler may still change the entries).
     void dropDown();
     // The list closed; currentIndex() is the choice (unchanged when the user
-    // picked the same entry or none).
+    // picked the same entry or none). Also after a key or a wheel turn on the
+    // closed box changed the choice: once for changes in a row that come
+    // before the event loop runs again.
     void closeUp();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
+    void queueCloseUp();
+    void choseWhileClosed(int before);
+
     bool open_ = false;
+    bool pending_ = false; // a closeUp is queued and has not run yet
 };
 
 // A drop-down count: the list opens below the box with at most
@@ -163,20 +178,49 @@ bool insideInclusive(const QWidget* control, QPoint pos);
 // A button that calls onMouseUp after it has handled a release (a left click
 // has checked or toggled it by then), for every mouse button, wherever the
 // pointer was let go: the release goes to the button the press was on.
+//
+// A click that comes from no mouse release is the keyboard's: Space on the
+// focused button, an arrow key that moves the check to the next button of
+// an exclusive group (Qt clicks that button), a mnemonic. It is reported as
+// a left release in the middle of the button, after the click has checked
+// or toggled it, so that the handler does what the same mouse click does.
+// The program's setChecked is no click and reports nothing.
 template <class Button>
 class MouseUpButton : public Button {
 public:
-    using Button::Button;
+    template <class... Args>
+    explicit MouseUpButton(Args&&... args) : Button(std::forward<Args>(args)...)
+    {
+        QObject::connect(this, &QAbstractButton::clicked, this, [this] { keyClick(); });
+    }
     std::function<void(const MouseUp&)> onMouseUp;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
+        // The click this release makes is reported below, as the release.
+        releasing_ = true;
         Button::mouseReleaseEvent(event);
+        releasing_ = false;
         if (!onMouseUp) return;
         const QPoint pos = event->position().toPoint();
-        onMouseUp(MouseUp{event->button(), event->modifiers(), pos, insideInclusive(this, pos)});
+        report(MouseUp{event->button(), event->modifiers(), pos, insideInclusive(this, pos)});
     }
+
+private:
+    void keyClick()
+    {
+        if (releasing_ || !onMouseUp) return;
+        report(MouseUp{Qt::LeftButton, QGuiApplication::keyboardModifiers(), this->rect().center(), true});
+    }
+    void report(const MouseUp& up)
+    {
+        // A copy: the handler may replace onMouseUp while it runs.
+        const std::function<void(const MouseUp&)> handler = onMouseUp;
+        handler(up);
+    }
+
+    bool releasing_ = false;
 };
 using RadioButton = MouseUpButton<QRadioButton>;
 using CheckBox = MouseUpButton<QCheckBox>;

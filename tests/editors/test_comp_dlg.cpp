@@ -104,7 +104,9 @@ TEST_F(BranchEditor, ReleaseAwayFromTheButtonWritesNothing)
     EXPECT_EQ(words(i), allOf(0x8307));
 }
 
-TEST_F(BranchEditor, ArrowKeysCheckButWriteNothing)
+// The arrow keys move the check as a click would, and the item takes what
+// the editor shows.
+TEST_F(BranchEditor, ArrowKeysStoreTheConditionTheyCheck)
 {
     const int i = open(allOf(0x8307));
     dlg->activateWindow();
@@ -113,7 +115,11 @@ TEST_F(BranchEditor, ArrowKeysCheckButWriteNothing)
     ASSERT_TRUE(dlg->RadBtn(1)->hasFocus());
     keyStroke(dlg->RadBtn(1), Qt::Key_Down);
     EXPECT_TRUE(dlg->RadBtn(2)->isChecked());
-    EXPECT_EQ(words(i), allOf(0x8307));
+    EXPECT_EQ(words(i), allOf(BranchCodes[1]));
+    keyStroke(dlg->RadBtn(2), Qt::Key_Up);
+    EXPECT_TRUE(dlg->RadBtn(1)->isChecked());
+    EXPECT_EQ(words(i), allOf(BranchCodes[0]));
+    EXPECT_TRUE(received().empty());
 }
 
 TEST_F(BranchEditor, StoresGoNowhereOnceTheItemIsGone)

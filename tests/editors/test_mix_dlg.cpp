@@ -103,17 +103,18 @@ TEST_F(MixEditor, CloseUpWritesAll24RowsAndSendsNothingWithSyncOff)
     EXPECT_TRUE(received().empty());
 }
 
-TEST_F(MixEditor, KeyboardChoiceWaitsForTheNextCloseUp)
+// A choice made with the keys on the closed list is stored as the same
+// choice in the open list is.
+TEST_F(MixEditor, KeyboardChoiceIsStored)
 {
     const int i = open(0x8F06);
     dlg->MixNum(4)->setFocus();
     key(dlg->MixNum(4), Qt::Key_Down);
     EXPECT_EQ(dlg->MixNum(4)->currentText(), "AD1-P");
-    QApplication::processEvents();
-    EXPECT_EQ(words(i), allOf(0x8F06));
-
-    closeUp(dlg->MixList(20));
-    EXPECT_EQ(words(i)[3], 0x8F86);
+    ASSERT_TRUE(waitUntil([&] { return words(i)[3] == 0x8F86; }));
+    TChannelWords expected = allOf(0x8F06);
+    expected[3] = 0x8F86;
+    EXPECT_EQ(words(i), expected);
 }
 
 TEST_F(MixEditor, WithSyncTheOpeningAndEveryCloseUpSendOneLivePose)

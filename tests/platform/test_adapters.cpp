@@ -1,4 +1,5 @@
 #include "PtyPeer.h"
+#include "UserInput.h"
 #include "platform/Adapters.h"
 
 #include <QApplication>
@@ -313,11 +314,79 @@ TEST(Adapters, ComboDropDownComesBeforeTheListOpens)
     combo->hidePopup();
     QCoreApplication::processEvents();
     EXPECT_EQ(order, (QStringList{"dropDown closed", "closeUp"}));
-    // Choosing an entry without the list (keys on the closed box) is no drop-down.
+    // Choosing an entry without the list (keys on the closed box) is no
+    // drop-down, but a choice all the same.
     sendKey(combo, Qt::Key_Down);
     QCoreApplication::processEvents();
-    EXPECT_EQ(order.size(), 2);
+    EXPECT_EQ(order, (QStringList{"dropDown closed", "closeUp", "closeUp"}));
     EXPECT_EQ(combo->currentIndex(), 1);
+}
+
+// A choice made on the closed box, by a key or the wheel, is followed by a
+// close-up as a choice in the open list is; what changes nothing is none.
+TEST(Adapters, ComboChoiceByKeyOrWheelOnTheClosedBoxIsAChoice)
+{
+    struct Case {
+        const char* what;
+        bool editable;
+        std::function<void(CloseUpComboBox*)> act;
+        int index;     // the choice afterwards
+        int closeUps;  // close-ups after the event loop ran
+    };
+    const auto keys = [](std::initializer_list<int> ks) {
+        return [ks = std::vector<int>(ks)](CloseUpComboBox* c) {
+            for (int k : ks) sendKey(c, k);
+        };
+    };
+    const Case cases[] = {
+        {"down", false, keys({Qt::Key_Down}), 2, 1},
+        {"up", false, keys({Qt::Key_Up}), 0, 1},
+        {"end", false, keys({Qt::Key_End}), 3, 1},
+        {"held down: one close-up for the last choice", false, keys({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}),
+         3, 1},
+        {"typed letter", false, [](CloseUpComboBox* c) {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+             QApplication::sendEvent(c, &e);
+         }, 3, 1},
+        {"down on the editable box", true, keys({Qt::Key_Down}), 2, 1},
+        {"wheel away", false, [](CloseUpComboBox* c) { userinput::wheel(c, 1); }, 0, 1},
+        {"wheel towards", false, [](CloseUpComboBox* c) { userinput::wheel(c, -1); }, 2, 1},
+        {"tab moves no choice", false, keys({Qt::Key_Tab}), 1, 0},
+        {"down at the last entry", false, keys({Qt::Key_End, Qt::Key_Down}), 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* combo = new CloseUpComboBox(&window);
+        combo->setEditable(c.editable);
+        combo->addItems({"apple", "banana", "cherry", "date"});
+        combo->setCurrentIndex(1);
+        window.show();
+        std::vector<int> closeUps;
+        QObject::connect(combo, &CloseUpComboBox::closeUp, [&] { closeUps.push_back(combo->currentIndex()); });
+        c.act(combo);
+        EXPECT_TRUE(closeUps.empty()); // queued, as after the list
+        QCoreApplication::processEvents();
+        EXPECT_EQ(combo->currentIndex(), c.index);
+        EXPECT_EQ(int(closeUps.size()), c.closeUps);
+        for (int seen : closeUps) EXPECT_EQ(seen, c.index);
+        EXPECT_FALSE(combo->view()->isVisible());
+    }
+}
+
+// The program's own choice is no user's: nothing follows it.
+TEST(Adapters, ComboChoiceByTheProgramIsNoCloseUp)
+{
+    QWidget window;
+    auto* combo = new CloseUpComboBox(&window);
+    combo->addItems({"a", "b"});
+    window.show();
+    int closeUps = 0;
+    QObject::connect(combo, &CloseUpComboBox::closeUp, [&] { ++closeUps; });
+    combo->setCurrentIndex(1);
+    combo->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closeUps, 0);
 }
 
 TEST(Adapters, ComboDeletedBeforeTheQueuedCloseUp)
@@ -537,6 +606,92 @@ TEST(Adapters, ButtonMouseUpComesAfterTheClickWithAnInclusiveHitTest)
     EXPECT_FALSE(radioUps[1].checked);
     EXPECT_EQ(radioUps[1].up.button, Qt::RightButton);
     EXPECT_TRUE(radioUps[1].up.inside);
+}
+
+// Space on a focused box or radio, and an arrow that moves the check within a
+// group, click as the left mouse button does: the handler runs once, after
+// the click, with a left release inside. The program's setChecked and the
+// arrows that only move the focus report nothing.
+TEST(Adapters, KeyClickIsReportedAsALeftReleaseInside)
+{
+    QWidget panel;
+    auto* box = new CheckBox(QStringLiteral("box"), &panel);
+    QButtonGroup group;
+    std::vector<RadioButton*> radios;
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new RadioButton(QStringLiteral("r%1").arg(i), &panel);
+        r->setGeometry(0, 20 + 20 * i, 65, 17);
+        group.addButton(r);
+        radios.push_back(r);
+    }
+    box->setGeometry(0, 0, 65, 17);
+    panel.show();
+    struct Seen {
+        QString who;
+        bool checked;
+        MouseUp up;
+    };
+    std::vector<Seen> seen;
+    const auto watch = [&](auto* button) {
+        button->onMouseUp = [&seen, button](const MouseUp& u) {
+            seen.push_back({button->text(), button->isChecked(), u});
+        };
+    };
+    watch(box);
+    for (RadioButton* r : radios) watch(r);
+
+    ASSERT_TRUE(userinput::focus(box));
+    userinput::press(Qt::Key_Space);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].who, "box");
+    EXPECT_TRUE(seen[0].checked);
+    EXPECT_EQ(seen[0].up.button, Qt::LeftButton);
+    EXPECT_TRUE(seen[0].up.inside);
+    EXPECT_TRUE(insideInclusive(box, seen[0].up.pos));
+    userinput::press(Qt::Key_Space);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[1].checked);
+
+    // The arrow checks the next radio (Qt clicks it): that radio reports.
+    radios[0]->setChecked(true);
+    ASSERT_TRUE(userinput::focus(radios[0]));
+    seen.clear();
+    userinput::press(Qt::Key_Down);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].who, "r1");
+    EXPECT_TRUE(seen[0].checked);
+    EXPECT_EQ(seen[0].up.button, Qt::LeftButton);
+    EXPECT_TRUE(seen[0].up.inside);
+    EXPECT_TRUE(radios[1]->hasFocus());
+    userinput::press(Qt::Key_Up);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].who, "r0");
+
+    // Space on the checked radio clicks it again, as the mouse would.
+    userinput::press(Qt::Key_Space);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].who, "r0");
+    EXPECT_TRUE(seen[2].checked);
+
+    // With no radio checked an arrow only moves the focus: nothing changes.
+    plat::uncheckAll(&group);
+    seen.clear();
+    userinput::press(Qt::Key_Down);
+    EXPECT_TRUE(radios[1]->hasFocus());
+    EXPECT_FALSE(radios[1]->isChecked());
+    EXPECT_TRUE(seen.empty());
+
+    // The program's changes are no clicks.
+    box->setChecked(true);
+    radios[2]->setChecked(true);
+    box->toggle();
+    EXPECT_TRUE(seen.empty());
+
+    // A mouse click is reported once, as its release.
+    click(box, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    click(box, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].up.pos, QPoint(5, 5));
 }
 
 TEST(Adapters, InsideInclusiveCountsTheFarEdges)

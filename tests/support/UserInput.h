@@ -1,0 +1,65 @@
+#pragma once
+// The keyboard and the wheel as a user works them: a key goes to the control
+// that has the focus (as in a real window), a wheel turn to the control
+// under the pointer. Forms are tested with these beside the mouse, since a
+// change by the keyboard or the wheel must do what the same change by the
+// mouse does.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace userinput {
+
+// Runs the event loop until done() holds, 10 s at most.
+template <class F> bool pumpUntil(F done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.hasExpired(ms)) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Activates the window of w and gives w the keyboard focus, as a click or
+// Tab would; false when it could not get it.
+inline bool focus(QWidget* w)
+{
+    QWidget* window = w->window();
+    window->activateWindow();
+    if (!pumpUntil([window] { return window->isActiveWindow(); })) return false;
+    w->setFocus(Qt::TabFocusReason);
+    return pumpUntil([w] { return w->hasFocus(); });
+}
+
+// Presses and releases key on the focused control (nothing happens when no
+// control has the focus: the caller checks focus() first).
+inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target) return;
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &down);
+    // The press may have moved the focus (an arrow in a radio group): the
+    // release goes where the focus is now, as the window system sends it.
+    target = QApplication::focusWidget();
+    if (!target) return;
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &up);
+}
+
+// One wheel notch per step over the middle of w, away from the user
+// (positive) or towards the user (negative). The focus stays where it is.
+inline void wheel(QWidget* w, int notches)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace userinput
