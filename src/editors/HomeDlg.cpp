@@ -371,10 +371,10 @@ void THomeDlg::LoadTrimFile()
     // failed part way may still have left the board asleep, and the dialog
     // runs with the board awake. The bars keep the file's values either way:
     // closing the dialog writes them to the stored copy.
-    const bool asleep = cmd::SetSleep(cmd::GoToSleep);
+    const bool asleep = cmd::SetSleep(cmd::SleepMode::GoToSleep);
     QByteArray data = block;
     const bool written = asleep && cmd::WriteTrim(true, false, data);
-    const bool woken = cmd::SetSleep(cmd::WakeUp);
+    const bool woken = cmd::SetSleep(cmd::SleepMode::WakeUp);
     if (!written || !woken) cmd::hooks().showStatus(flowtext::CommFailed);
 }
 
