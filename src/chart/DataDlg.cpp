@@ -116,7 +116,7 @@ void TDataDlg::Button1Click()
 
 void TDataDlg::Button2Click()
 {
-    cmd::SetPropoStream(cmd::PropoStreamOff);
+    cmd::SetPropoStream(cmd::PropoStreamMode::Off);
     reject();
 }
 

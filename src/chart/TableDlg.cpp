@@ -167,7 +167,7 @@ void TTableDlg::MotReadBtnClick()
     } busy{this};
     const QByteArray empty = cmd::TSlotHeader{}.Encode();
     for (int slot = 0; slot < cmd::SlotCount; ++slot) SetRow(empty, slot, false);
-    bool ok = cmd::SetSleep(cmd::GoToSleep);
+    bool ok = cmd::SetSleep(cmd::SleepMode::GoToSleep);
     if (ok) {
         int slot = 0;
         for (; slot < cmd::SlotCount; ++slot) {
@@ -176,7 +176,7 @@ void TTableDlg::MotReadBtnClick()
             SetRow(header, slot, false);
         }
         // A failed read leaves the board asleep and the remaining rows empty.
-        ok = slot == cmd::SlotCount && cmd::SetSleep(cmd::WakeUp);
+        ok = slot == cmd::SlotCount && cmd::SetSleep(cmd::SleepMode::WakeUp);
     }
     // Empty rows after a failure are not empty slots: the status line says so.
     if (!ok) cmd::hooks().showStatus(flowtext::CommFailed);
@@ -192,17 +192,17 @@ void TTableDlg::ListViewDblClick()
     const int slot = SelectedRow();
     if (slot < 0) return;
     const auto failed = [] { cmd::hooks().showStatus(flowtext::CommFailed); };
-    if (!cmd::SetSleep(cmd::GoToSleep) || !cmd::SetPropoStream(cmd::PropoStreamOn)) return failed();
+    if (!cmd::SetSleep(cmd::SleepMode::GoToSleep) || !cmd::SetPropoStream(cmd::PropoStreamMode::On)) return failed();
     QByteArray header;
     if (!cmd::ReadSlotHeader(uint8_t(slot), header)) return failed();
     SetRow(header, slot, false);
-    if (!cmd::SetPropoStream(cmd::PropoStreamOff) || !cmd::SetSleep(cmd::WakeUp)) return failed();
-    if (!cmd::SetSystemBit20(cmd::Bit20Off)) return failed();
+    if (!cmd::SetPropoStream(cmd::PropoStreamMode::Off) || !cmd::SetSleep(cmd::SleepMode::WakeUp)) return failed();
+    if (!cmd::SetSystemBit20(cmd::Bit20Mode::Off)) return failed();
     if (dataDlg_) {
         dataDlg_->Setup(slot);
         plat::execModal(dataDlg_);
     }
-    cmd::SetSystemBit20(cmd::Bit20On);
+    cmd::SetSystemBit20(cmd::Bit20Mode::On);
 }
 
 void TTableDlg::BeginBusy()

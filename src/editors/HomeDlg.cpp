@@ -1,6 +1,7 @@
 #include "HomeDlg.h"
 
 #include "chart/ChartFile.h"
+#include "chart/FailureText.h"
 #include "chart/MessageDialog.h"
 #include "editors/PoseLayout.h"
 #include "editors/PrmDlg.h"
@@ -11,6 +12,7 @@
 #include "platform/Guard.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
+#include "protocol/Cmd.h"
 #include "protocol/MotionCommands.h"
 #include "protocol/SettingsCommands.h"
 #include "protocol/SystemWord.h"
@@ -364,10 +366,16 @@ void THomeDlg::LoadTrimFile()
     // otherwise drive the servo far past its trim.
     const QByteArray block = withinBars(*trims).Encode();
     SetTrimData(block);
-    if (!cmd::SetSleep(cmd::GoToSleep)) return;
+    // The write goes only to a board that went to sleep; the wake follows
+    // the sleep whatever the sleep and the write gave, since a sleep that
+    // failed part way may still have left the board asleep, and the dialog
+    // runs with the board awake. The bars keep the file's values either way:
+    // closing the dialog writes them to the stored copy.
+    const bool asleep = cmd::SetSleep(cmd::SleepMode::GoToSleep);
     QByteArray data = block;
-    if (!cmd::WriteTrim(true, false, data)) return;
-    cmd::SetSleep(cmd::WakeUp);
+    const bool written = asleep && cmd::WriteTrim(true, false, data);
+    const bool woken = cmd::SetSleep(cmd::SleepMode::WakeUp);
+    if (!written || !woken) cmd::hooks().showStatus(flowtext::CommFailed);
 }
 
 void THomeDlg::SaveTrimFile()

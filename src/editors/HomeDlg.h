@@ -108,8 +108,10 @@ public:
     void OpenBtnClick() { LoadTrimFile(); }
     void SaveBtnClick() { SaveTrimFile(); }
     // The open dialog, then the file's trims, each clamped to its bar's
-    // range, shown and written to the board's working copy (sleep, write,
-    // wake, each only after the one before succeeded).
+    // range, shown and written to the board's working copy: sleep, the write
+    // when the sleep succeeded, and the wake after the sleep in any case. A
+    // failed sleep, write or wake says "通信失敗" on the status line; the
+    // bars keep the file's trims.
     void LoadTrimFile();
     // The save dialog, then the file replaced by the 24 bar positions.
     void SaveTrimFile();

@@ -96,7 +96,7 @@ void TPrmDlg::SetBtnClick()
     cmd::WriteMotionLine(true, false, 0, 0, line);
 }
 
-void TPrmDlg::SleepBtnClick() { cmd::SetSleep(cmd::ToggleSleep); }
+void TPrmDlg::SleepBtnClick() { cmd::SetSleep(cmd::SleepMode::Toggle); }
 
 bool TPrmDlg::StopBtnClick(QObject* Sender) { return homePose(Sender == StopBtn, false); }
 
@@ -110,7 +110,7 @@ void TPrmDlg::reportFailure() const
 bool TPrmDlg::homePose(bool ownButton, bool trim)
 {
     const bool done = [&] {
-        if (!cmd::SetSleep(cmd::GoToSleep)) return false;
+        if (!cmd::SetSleep(cmd::SleepMode::GoToSleep)) return false;
         QByteArray stop(cmd::StopPatternLen, char(0xFF));
         if (!cmd::StopMotion(true, stop)) return false;
         QByteArray home;
@@ -123,7 +123,7 @@ bool TPrmDlg::homePose(bool ownButton, bool trim)
         // leave the robot asleep.
         const bool sent = cmd::WriteMotionLine(true, false, 0, 0, *line);
         if (sent && ownButton) SetPoseData(*line);
-        const bool woken = cmd::SetPause(cmd::ResumePlayback) && cmd::SetSleep(cmd::WakeUp);
+        const bool woken = cmd::SetPause(cmd::PauseMode::Resume) && cmd::SetSleep(cmd::SleepMode::WakeUp);
         return sent && woken;
     }();
     if (!done && ownButton) reportFailure();

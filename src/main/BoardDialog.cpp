@@ -23,12 +23,13 @@ TBoardStep step(const QString& name, std::function<bool(QByteArray&)> run, TStep
 
 TBoardStep Sleep(TStepFailure onFailure)
 {
-    return step(QStringLiteral("Sleep"), [](QByteArray&) { return cmd::SetSleep(cmd::GoToSleep); }, onFailure);
+    return step(
+        QStringLiteral("Sleep"), [](QByteArray&) { return cmd::SetSleep(cmd::SleepMode::GoToSleep); }, onFailure);
 }
 
 TBoardStep Wake(TStepFailure onFailure)
 {
-    return step(QStringLiteral("Wake"), [](QByteArray&) { return cmd::SetSleep(cmd::WakeUp); }, onFailure);
+    return step(QStringLiteral("Wake"), [](QByteArray&) { return cmd::SetSleep(cmd::SleepMode::WakeUp); }, onFailure);
 }
 
 TBoardStep Command(const QString& name, std::function<bool()> command, TStepFailure onFailure)

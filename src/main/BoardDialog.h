@@ -86,7 +86,7 @@ struct TBoardDialog {
 // The steps a dialog's flow is made of.
 namespace boardstep {
 
-// Puts the board to sleep (SetSleep 0) and wakes it (SetSleep 1).
+// Puts the board to sleep (SetSleep GoToSleep) and wakes it (SetSleep WakeUp).
 TBoardStep Sleep(TStepFailure onFailure);
 TBoardStep Wake(TStepFailure onFailure);
 // A board command, or a step of the dialog that runs board commands (a

@@ -211,7 +211,7 @@ void TBoardFlows::readFlow()
                     -1))
         return;
     const int slotNo = ChooserIndex;
-    if (!board(cmd::SetSleep(cmd::GoToSleep))) return;
+    if (!board(cmd::SetSleep(cmd::SleepMode::GoToSleep))) return;
     status(flowtext::SleepOn);
     Comp.Hooks.qvdClear();
     Comp.Hooks.listClear();
@@ -220,7 +220,7 @@ void TBoardFlows::readFlow()
     if (!read) {
         // An empty slot or a failed read: the chart stays as it was.
         status(flowtext::NoData);
-        cmd::SetSleep(cmd::WakeUp);
+        cmd::SetSleep(cmd::SleepMode::WakeUp);
         Doc.Changed();
         return;
     }
@@ -233,7 +233,7 @@ void TBoardFlows::readFlow()
         Doc.Kind = ckMotion;
         Transfer.BuildMotionChart();
     }
-    if (!board(cmd::SetSleep(cmd::WakeUp))) return;
+    if (!board(cmd::SetSleep(cmd::SleepMode::WakeUp))) return;
     status(flowtext::SleepOff);
     status(flowtext::ReadDone);
     Doc.Changed();
@@ -254,7 +254,7 @@ void TBoardFlows::writeFlow()
         if (!Scenario.ConvertScenario()) return;
         status(flowtext::Converted);
     }
-    if (!board(cmd::SetSleep(cmd::GoToSleep))) return;
+    if (!board(cmd::SetSleep(cmd::SleepMode::GoToSleep))) return;
     status(flowtext::SleepOn);
     // A failure here (the transfer's own questions included) leaves the
     // board asleep until a later flow wakes it. The transfers ask and check
@@ -265,7 +265,7 @@ void TBoardFlows::writeFlow()
         if (commands.count() > 0) board(false);
         return;
     }
-    if (!board(cmd::SetSleep(cmd::WakeUp))) return;
+    if (!board(cmd::SetSleep(cmd::SleepMode::WakeUp))) return;
     status(flowtext::SleepOff);
     status(flowtext::WriteDone);
 }
@@ -296,7 +296,7 @@ void TBoardFlows::stopFlow()
     board(cmd::StopMotion(true, pattern));
 }
 
-void TBoardFlows::pauseFlow() { board(cmd::SetPause(cmd::TogglePause)); }
+void TBoardFlows::pauseFlow() { board(cmd::SetPause(cmd::PauseMode::Toggle)); }
 
 void TBoardFlows::compileFlow()
 {

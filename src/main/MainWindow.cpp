@@ -700,9 +700,9 @@ void TVelmora3::DataDialogForChart()
 {
     if (!Forms.DataDlg) return;
     Forms.DataDlg->Setup(-1);
-    cmd::SetSystemBit20(cmd::Bit20Off);
+    cmd::SetSystemBit20(cmd::Bit20Mode::Off);
     plat::execModal(Forms.DataDlg);
-    cmd::SetSystemBit20(cmd::Bit20On);
+    cmd::SetSystemBit20(cmd::Bit20Mode::On);
     SetSheetCaption(QStringLiteral("EDIT ") + Chart.DataName);
 }
 

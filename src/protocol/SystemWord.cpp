@@ -5,6 +5,7 @@
 #include "protocol/MotionCommands.h"
 
 #include <optional>
+#include <type_traits>
 
 namespace cmd {
 
@@ -23,8 +24,10 @@ uint16_t applyChange(uint16_t word, uint16_t bit, Change change)
 
 // The change a mode byte selects: modes 0, 1 (and 2 when toggling is
 // allowed) in the order given.
-std::optional<Change> changeFor(uint8_t mode, Change mode0, Change mode1, bool toggles)
+template <class Mode> std::optional<Change> changeFor(Mode m, Change mode0, Change mode1, bool toggles)
 {
+    static_assert(std::is_enum_v<Mode>);
+    const auto mode = std::underlying_type_t<Mode>(m);
     if (mode == 0) return mode0;
     if (mode == 1) return mode1;
     if (mode == 2 && toggles) return Change::Toggle;
@@ -77,7 +80,7 @@ QByteArray FreeServosLine(const QByteArray& Line)
     return freed;
 }
 
-bool SetSleep(uint8_t Mode)
+bool SetSleep(SleepMode Mode)
 {
     const auto change = changeFor(Mode, Change::Set, Change::Clear, true);
     if (!change) return false;
@@ -101,27 +104,27 @@ bool SetSleep(uint8_t Mode)
     return true;
 }
 
-bool SetPause(uint8_t Mode)
+bool SetPause(PauseMode Mode)
 {
     return switchBit(swPause, false, changeFor(Mode, Change::Set, Change::Clear, true));
 }
 
-bool SetAdStream(uint8_t Mode)
+bool SetAdStream(AdStreamMode Mode)
 {
     return switchBit(swAdStream, false, changeFor(Mode, Change::Set, Change::Clear, true));
 }
 
-bool SetPropoStream(uint8_t Mode)
+bool SetPropoStream(PropoStreamMode Mode)
 {
     return switchBit(swPropoStream, false, changeFor(Mode, Change::Clear, Change::Set, true));
 }
 
-bool SetZvmMode(uint8_t Mode)
+bool SetZvmMode(ZvmMode Mode)
 {
     return switchBit(swZvmMode, true, changeFor(Mode, Change::Set, Change::Clear, false));
 }
 
-bool SetSystemBit20(uint8_t Mode)
+bool SetSystemBit20(Bit20Mode Mode)
 {
     return switchBit(swBit20, false, changeFor(Mode, Change::Set, Change::Clear, false));
 }

@@ -36,30 +36,29 @@ bool ReadSystemWord(bool StoredFlag, uint16_t& Word);
 // F2, selector, high, low -> AckByte.
 bool WriteSystemWord(bool WriteFlag, bool StoredFlag, uint16_t Word);
 
-// The mode byte of each switch by name: the same byte means "on" to one
-// switch and "off" to another, so callers pass these names. A byte that is
-// none of its switch's names is refused (false, nothing sent).
+// The mode byte of each switch, one enumeration per switch: the same byte
+// means "on" to one switch and "off" to another (the transmitter stream's
+// bytes are the opposite of the others'), so a mode of one switch does not
+// convert to another's, nor does a plain number. A byte outside its switch's
+// enumeration (only a cast makes one) is refused: false, nothing sent.
 
-// Mode 0 set (sleep), 1 clear (wake), 2 toggle. Going to sleep frees the
-// servos of the live pose first (five exchanges); waking takes two.
-// Panel 1 of StaBar shows the new state on success.
-constexpr uint8_t GoToSleep = 0, WakeUp = 1, ToggleSleep = 2;
-bool SetSleep(uint8_t Mode);
-// Mode 0 set, 1 clear, 2 toggle.
-constexpr uint8_t PausePlayback = 0, ResumePlayback = 1, TogglePause = 2;
-bool SetPause(uint8_t Mode);
-// Mode 0 set (stream on), 1 clear, 2 toggle.
-constexpr uint8_t AdStreamOn = 0, AdStreamOff = 1, ToggleAdStream = 2;
-bool SetAdStream(uint8_t Mode);
-// Opposite polarity: mode 0 clear (stream off), 1 set, 2 toggle.
-constexpr uint8_t PropoStreamOff = 0, PropoStreamOn = 1, TogglePropoStream = 2;
-bool SetPropoStream(uint8_t Mode);
-// Stored copy; mode 0 set, 1 clear.
-constexpr uint8_t ZvmModeOn = 0, ZvmModeOff = 1;
-bool SetZvmMode(uint8_t Mode);
-// Mode 0 set, 1 clear.
-constexpr uint8_t Bit20On = 0, Bit20Off = 1;
-bool SetSystemBit20(uint8_t Mode);
+// Going to sleep frees the servos of the live pose first (five exchanges);
+// waking takes two. Panel 1 of StaBar shows the new state on success.
+enum class SleepMode : uint8_t { GoToSleep = 0, WakeUp = 1, Toggle = 2 };
+bool SetSleep(SleepMode Mode);
+enum class PauseMode : uint8_t { Pause = 0, Resume = 1, Toggle = 2 };
+bool SetPause(PauseMode Mode);
+enum class AdStreamMode : uint8_t { On = 0, Off = 1, Toggle = 2 };
+bool SetAdStream(AdStreamMode Mode);
+// Opposite polarity: 0 switches the stream off.
+enum class PropoStreamMode : uint8_t { Off = 0, On = 1, Toggle = 2 };
+bool SetPropoStream(PropoStreamMode Mode);
+// The stored copy; no toggle.
+enum class ZvmMode : uint8_t { On = 0, Off = 1 };
+bool SetZvmMode(ZvmMode Mode);
+// No toggle.
+enum class Bit20Mode : uint8_t { On = 0, Off = 1 };
+bool SetSystemBit20(Bit20Mode Mode);
 
 // The live line (49 bytes) with every position word (1..0x7FFF) and every
 // code 0x8002..0x8106 replaced by cwFree 0x8002; other words stay.

@@ -308,8 +308,8 @@ TBoardDialog TAdDlg::BoardDialog()
             .Steps = {
                 Command(QStringLiteral("LoadFromBoard"), [this] { return LoadFromBoard(); }, F::Stop),
                 Action(QStringLiteral("ClearRecvBuffer"), [] { cmd::hooks().clearRecvBuffer(); }),
-                SwitchOn(QStringLiteral("AdStreamOn"), [] { return cmd::SetAdStream(cmd::AdStreamOn); },
-                         [] { return cmd::SetAdStream(cmd::AdStreamOff); }, F::GoOn),
+                SwitchOn(QStringLiteral("AdStreamOn"), [] { return cmd::SetAdStream(cmd::AdStreamMode::On); },
+                         [] { return cmd::SetAdStream(cmd::AdStreamMode::Off); }, F::GoOn),
                 ShowModal(this),
                 SwitchOff(QStringLiteral("AdStreamOff"), F::GoOn),
                 Command(QStringLiteral("StoreToBoard"), [this] { return StoreToBoard(); }, F::GoOn),

@@ -134,8 +134,8 @@ TBoardDialog TPropoDlg::BoardDialog()
             .HoldsMessages = true,
             .Owner = this,
             .Steps = {
-                SwitchOn(QStringLiteral("PropoStreamOn"), [] { return cmd::SetPropoStream(cmd::PropoStreamOn); },
-                         [] { return cmd::SetPropoStream(cmd::PropoStreamOff); }, F::Stop),
+                SwitchOn(QStringLiteral("PropoStreamOn"), [] { return cmd::SetPropoStream(cmd::PropoStreamMode::On); },
+                         [] { return cmd::SetPropoStream(cmd::PropoStreamMode::Off); }, F::Stop),
                 Command(QStringLiteral("LoadFromBoard"), [this] { return LoadFromBoard(); }, F::Stop),
                 Action(QStringLiteral("ShowValues"), [this] { ShowValues(); }),
                 ShowModal(this),

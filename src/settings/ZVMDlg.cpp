@@ -243,8 +243,8 @@ TBoardDialog TZVMDlg::BoardDialog()
             .Owner = this,
             .Steps = {
                 Command(QStringLiteral("ReadChannelMasks"), [this] { return ReadChannelMasks(); }, F::Stop),
-                SwitchOn(QStringLiteral("ZvmModeOn"), [] { return cmd::SetZvmMode(cmd::ZvmModeOn); },
-                         [] { return cmd::SetZvmMode(cmd::ZvmModeOff); }, F::Stop),
+                SwitchOn(QStringLiteral("ZvmModeOn"), [] { return cmd::SetZvmMode(cmd::ZvmMode::On); },
+                         [] { return cmd::SetZvmMode(cmd::ZvmMode::Off); }, F::Stop),
                 Action(QStringLiteral("FillList"), [this] { FillList(); }),
                 ShowModal(this),
                 SwitchOff(QStringLiteral("ZvmModeOff"), F::GoOn),

@@ -1,14 +1,15 @@
 // The trim dialog against the board simulator: the live trim frames of the
 // bars and edits at the ends of both ranges, the trims shown clamped, the
 // pose editor's layout copied, and the trim file (save, load with its sleep
-// bracket and its values clamped to the bars, and the files that are
-// refused with nothing sent).
+// bracket and its values clamped to the bars, a failed board command of a
+// load, and the files that are refused with nothing sent).
 #include "TrimFixture.h"
 
 #include "CaseName.h"
 #include "SaveNames.h"
 #include "chart/ChartFile.h"
 #include "platform/IniFile.h"
+#include "protocol/SystemWord.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,7 @@ TEST_F(TrimDialog, LoadShowsTheFileAndWritesItToTheWorkingCopyInASleepBracket)
     const auto file = trims({{1, 16729}, {2, 12384}, {3, 16500}, {24, 16039}});
     home.writeFile("t.qvd", "; trims\r\n[trimdata]\r\nch24=16039\r\n" + trimFileText(file).mid(12));
     script.expectOpenFile(home.file("t.qvd"));
+    board.statusLines.clear();
     trim->OpenBtn->click();
     EXPECT_TRUE(script.done());
 
@@ -247,6 +249,7 @@ TEST_F(TrimDialog, LoadShowsTheFileAndWritesItToTheWorkingCopyInASleepBracket)
     EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), file);
     EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Stored), trims());
     EXPECT_EQ(board.sim().systemWord(Copy::Working) & 0x0001, 0);
+    EXPECT_EQ(board.statusLines, QStringList{});
 }
 
 struct LoadedValue {
@@ -311,18 +314,68 @@ TEST_F(TrimDialog, SavedFileLoadsBackAsItWasSaved)
     EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), before);
 }
 
-TEST_F(TrimDialog, FailedBoardCommandDuringALoadStopsTheLoadWithoutAMessage)
+// A board command of a load that fails: the write goes only to a board
+// that went to sleep, the wake follows the sleep in any case, and the status
+// line says so. The bars keep the file's trims for the write at closing.
+struct LoadFailure {
+    const char* what;
+    int exchange;     // the failing exchange of the load, counted from 1
+    Fault fault;
+    const char* sent; // what reached the board
+    bool asleep;      // the board afterwards
+    bool written;     // the file's trims in the working copy
+};
+
+void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.what; }
+
+class LoadFailures : public TrimFixture, public ::testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(LoadFailures, SayCommunicationFailedAndWakeTheBoard)
 {
-    home.writeFile("t.QVD", trimFileText(trims({{1, 16500}})));
-    board.sim().addFault(Fault::refuseWrite(0xFA));
+    const LoadFailure& c = GetParam();
+    const auto file = trims({{1, 16500}});
+    home.writeFile("t.QVD", trimFileText(file));
     script.expectOpenFile(home.file("t.QVD"));
-    trim->LoadTrimFile();
+    board.statusLines.clear();
+    board.faultAt(c.exchange, c.fault);
+    trim->OpenBtn->click();
     EXPECT_TRUE(script.done());
+
+    // After a hang-up the board can be asked nothing: its log is all it
+    // received.
+    if (c.fault.kind == boardsim::FaultKind::HangUp) {
+        QStringList ops;
+        for (const auto& e : board.sim().entries(boardsim::LogKind::Request))
+            ops << QStringLiteral("%1").arg(e.opcode, 2, 16, QChar(u'0')).toUpper();
+        EXPECT_EQ(ops.join(u' ').toStdString(), c.sent);
+    } else {
+        EXPECT_EQ(received().toStdString(), c.sent);
+    }
+    EXPECT_EQ(bool(board.sim().systemWord(Copy::Working) & cmd::swSleep), c.asleep);
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), c.written ? file : trims());
+    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Stored), trims());
+    EXPECT_EQ(shown(), file);
     EXPECT_EQ(trimEdit(1)->text(), "116");
-    // No wake after the refused write: the board stays asleep.
-    EXPECT_EQ(received(), Sleep + " FA");
-    EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), trims());
+    ASSERT_FALSE(board.statusLines.isEmpty());
+    EXPECT_EQ(board.statusLines.last(), QStringLiteral("通信失敗"));
 }
+
+// The load's exchanges: 1..5 the sleep (word read, live pose read, servos
+// freed, word written, live pose put back), 6 the trims, 7 and 8 the wake.
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LoadFailures,
+    ::testing::Values(
+        LoadFailure{"sleep word not read", 1, Fault::badCheck(0xF1), "F1 F1 F2", false, false},
+        LoadFailure{"sleep refused", 4, Fault::refuseWrite(0xF2), "F1 FC FD F2 F1 F2", false, false},
+        // The word was written: the board went to sleep although the sleep
+        // failed, and only the wake brings it back.
+        LoadFailure{"live pose not put back after the sleep", 5, Fault::refuseWrite(0xFD), "F1 FC FD F2 FD F1 F2",
+                    false, false},
+        LoadFailure{"write refused", 6, Fault::refuseWrite(0xFA), "F1 FC FD F2 FD FA F1 F2", false, false},
+        LoadFailure{"write not answered", 6, Fault::mute(0xFA), "F1 FC FD F2 FD FA F1 F2", false, false},
+        LoadFailure{"write hung up", 6, Fault::hangUp(0xFA), "F1 FC FD F2 FD FA", true, false},
+        LoadFailure{"wake refused", 8, Fault::refuseWrite(0xF2), "F1 FC FD F2 FD FA F1 F2", true, true}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 struct RefusedCase {
     const char* what;

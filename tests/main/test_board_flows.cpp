@@ -517,10 +517,11 @@ TEST_F(BoardFlowsTest, StreamsLeftOnGoOffLastFirstBeforeTheMessagesAreReleased)
     flows.Hooks.HoldWindowMessages = [this](bool held) { mark(held ? "held" : "released"); };
     TBoardDialog dialog = dialogOf(QStringLiteral("TwoStreams"), {}, true);
     dialog.Steps = {
-        boardstep::SwitchOn(QStringLiteral("AnalogOn"), [] { return cmd::SetAdStream(cmd::AdStreamOn); },
-                            [] { return cmd::SetAdStream(cmd::AdStreamOff); }, TStepFailure::Stop),
-        boardstep::SwitchOn(QStringLiteral("TransmitterOn"), [] { return cmd::SetPropoStream(cmd::PropoStreamOn); },
-                            [] { return cmd::SetPropoStream(cmd::PropoStreamOff); }, TStepFailure::Stop),
+        boardstep::SwitchOn(QStringLiteral("AnalogOn"), [] { return cmd::SetAdStream(cmd::AdStreamMode::On); },
+                            [] { return cmd::SetAdStream(cmd::AdStreamMode::Off); }, TStepFailure::Stop),
+        boardstep::SwitchOn(QStringLiteral("TransmitterOn"),
+                            [] { return cmd::SetPropoStream(cmd::PropoStreamMode::On); },
+                            [] { return cmd::SetPropoStream(cmd::PropoStreamMode::Off); }, TStepFailure::Stop),
         boardstep::Action(QStringLiteral("Broken"), [this] {
             mark("broken");
             throw std::runtime_error("broken dialog");

@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                           }},
         PacketInReplyCase{"TransmitterPacketInAWriteAcknowledgement", 0xF2, kPropoPacket,
                           [] { return WriteSystemWord(true, false, 0x0010); }},
-        PacketInReplyCase{"PacketInTheWordReadOfASwitch", 0xF1, kAdPacket, [] { return SetPause(TogglePause); }}),
+        PacketInReplyCase{"PacketInTheWordReadOfASwitch", 0xF1, kAdPacket, [] { return SetPause(PauseMode::Toggle); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, BusyCaptionRestoredOnEveryWayOut)
@@ -273,7 +273,7 @@ TEST_F(ExchangeTest, BusyCaptionRestoredOnEveryWayOut)
     EXPECT_EQ(f.captions, QStringList({"Velmora 3 [通信中]", "Velmora 3", "Velmora 3 [通信中]", "Velmora 3"}));
     // A chain (read then write) leaves the caption to each command.
     f.captions.clear();
-    EXPECT_TRUE(SetPause(TogglePause));
+    EXPECT_TRUE(SetPause(PauseMode::Toggle));
     EXPECT_EQ(f.captions.size(), 4);
     EXPECT_EQ(f.captions.last(), "Velmora 3");
 }

@@ -1,6 +1,7 @@
-// Chains of exchanges against the simulator: the board switches, the slot
-// header update and clear, the serial-servo settings, and the status
-// packets the board streams.
+// Chains of exchanges against the simulator: the board switches (and, at
+// compile time, that each takes its own mode type only), the slot header
+// update and clear, the serial-servo settings, and the status packets the
+// board streams.
 #include "ProtocolFixture.h"
 #include "TestBytes.h"
 
@@ -12,6 +13,8 @@
 #include "serial/CommX.h"
 
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 using namespace cmd;
 using boardsim::BoardSim;
@@ -64,10 +67,61 @@ protected:
     ProtocolFixture f{boardsim::Options{.streams = false}};
 };
 
+// ---- one type per switch, checked by the compiler
+
+// Each switch called as the program calls it, so that an overload or a
+// parameter that takes another switch's mode counts as well.
+using SleepCall = decltype([](auto m) -> decltype(SetSleep(m)) { return SetSleep(m); });
+using PauseCall = decltype([](auto m) -> decltype(SetPause(m)) { return SetPause(m); });
+using AdStreamCall = decltype([](auto m) -> decltype(SetAdStream(m)) { return SetAdStream(m); });
+using PropoStreamCall = decltype([](auto m) -> decltype(SetPropoStream(m)) { return SetPropoStream(m); });
+using ZvmModeCall = decltype([](auto m) -> decltype(SetZvmMode(m)) { return SetZvmMode(m); });
+using Bit20Call = decltype([](auto m) -> decltype(SetSystemBit20(m)) { return SetSystemBit20(m); });
+
+template <class Mode, class Call> struct Switch {
+    using mode = Mode;
+    using call = Call;
+};
+
+template <class... S> struct SwitchTable {
+    // How many switches take a value of type T.
+    template <class T> static constexpr int takers = (int(std::is_invocable_v<typename S::call, T>) + ...);
+    // How many switches' modes a value of type T converts to.
+    template <class T> static constexpr int modesReached = (int(std::is_convertible_v<T, typename S::mode>) + ...);
+
+    static constexpr bool eachTakesItsOwnModeOnly =
+        ((std::is_invocable_v<typename S::call, typename S::mode> && takers<typename S::mode> == 1) && ...);
+    static constexpr bool noModeConvertsToAnother = ((modesReached<typename S::mode> == 1) && ...);
+    static constexpr bool noNumberReachesASwitch = takers<int> == 0 && takers<uint8_t> == 0 &&
+                                                   modesReached<int> == 0 && modesReached<uint8_t> == 0;
+    static constexpr bool modesAreBytes = (std::is_same_v<std::underlying_type_t<typename S::mode>, uint8_t> && ...);
+};
+
+using Switches = SwitchTable<Switch<SleepMode, SleepCall>, Switch<PauseMode, PauseCall>,
+                             Switch<AdStreamMode, AdStreamCall>, Switch<PropoStreamMode, PropoStreamCall>,
+                             Switch<ZvmMode, ZvmModeCall>, Switch<Bit20Mode, Bit20Call>>;
+
+static_assert(Switches::eachTakesItsOwnModeOnly, "a switch takes the mode of another switch, or not its own");
+static_assert(Switches::noModeConvertsToAnother, "a switch's mode converts to another switch's mode");
+static_assert(Switches::noNumberReachesASwitch, "a plain number reaches a switch");
+static_assert(Switches::modesAreBytes, "a switch's mode is not one byte");
+
+// The mode bytes on the wire, switch by switch.
+static_assert(uint8_t(SleepMode::GoToSleep) == 0 && uint8_t(SleepMode::WakeUp) == 1 && uint8_t(SleepMode::Toggle) == 2);
+static_assert(uint8_t(PauseMode::Pause) == 0 && uint8_t(PauseMode::Resume) == 1 && uint8_t(PauseMode::Toggle) == 2);
+static_assert(uint8_t(AdStreamMode::On) == 0 && uint8_t(AdStreamMode::Off) == 1 &&
+              uint8_t(AdStreamMode::Toggle) == 2);
+static_assert(uint8_t(PropoStreamMode::Off) == 0 && uint8_t(PropoStreamMode::On) == 1 &&
+              uint8_t(PropoStreamMode::Toggle) == 2);
+static_assert(uint8_t(ZvmMode::On) == 0 && uint8_t(ZvmMode::Off) == 1);
+static_assert(uint8_t(Bit20Mode::On) == 0 && uint8_t(Bit20Mode::Off) == 1);
+
+// One switch with one of its modes, as a plain function for a table.
+template <auto Switch, auto Mode> bool run() { return Switch(Mode); }
+
 struct BitCase {
     const char* name;
-    bool (*fn)(uint8_t);
-    uint8_t mode;
+    bool (*run)();
     bool stored;
     uint16_t before, after;
 };
@@ -83,7 +137,7 @@ TEST_F(SwitchTest, GoingToSleepFreesTheLivePoseFirst)
     const QByteArray pose = line(9, {0x4000, 0, 0x8001, 0x8107, 0x8086});
     f.sim().setMotionLine(Copy::Working, 0, 0, ProtocolFixture::toB(pose));
     f.sim().setSystemWord(Copy::Working, 0x0208);
-    ASSERT_TRUE(SetSleep(GoToSleep));
+    ASSERT_TRUE(SetSleep(SleepMode::GoToSleep));
     const auto req = f.sim().requests();
     ASSERT_EQ(req.size(), 5u) << f.sim().dump();
     EXPECT_EQ(Q(req[0]).toHex(), QByteArray("f100f1"));
@@ -98,10 +152,10 @@ TEST_F(SwitchTest, GoingToSleepFreesTheLivePoseFirst)
 TEST_F(SwitchTest, WakingTakesTwoExchanges)
 {
     f.sim().setSystemWord(Copy::Working, 0x0001);
-    ASSERT_TRUE(SetSleep(ToggleSleep));
+    ASSERT_TRUE(SetSleep(SleepMode::Toggle));
     EXPECT_EQ(opcodes(), QByteArray("f1f2"));
     EXPECT_EQ(f.sim().systemWord(Copy::Working), 0x0000);
-    ASSERT_TRUE(SetSleep(WakeUp));  // staying awake writes the word too
+    ASSERT_TRUE(SetSleep(SleepMode::WakeUp));  // staying awake writes the word too
     EXPECT_EQ(opcodes(), QByteArray("f1f2f1f2"));
     EXPECT_EQ(f.panel1, QStringList({"再生中", "再生中"}));
 }
@@ -111,7 +165,7 @@ TEST_P(SwitchBitTest, ReadsAndWritesTheWordOfItsCopy)
     const BitCase& c = GetParam();
     const Copy copy = c.stored ? Copy::Stored : Copy::Working;
     f.sim().setSystemWord(copy, c.before);
-    ASSERT_TRUE(c.fn(c.mode)) << f.sim().dump();
+    ASSERT_TRUE(c.run()) << f.sim().dump();
     const auto req = f.sim().requests();
     ASSERT_EQ(req.size(), 2u);
     EXPECT_EQ(req[0][1], c.stored ? 0x02 : 0x00);
@@ -123,20 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
     Bits, SwitchBitTest,
     // The same byte switches one bit on and another off: the transmitter
     // stream's names have the opposite bytes of the others.
-    ::testing::Values(BitCase{"PropoStreamOffClears", SetPropoStream, PropoStreamOff, false, 0x0104, 0x0100},
-                      BitCase{"PropoStreamOnSets", SetPropoStream, PropoStreamOn, false, 0x0000, 0x0004},
-                      BitCase{"PropoStreamToggles", SetPropoStream, TogglePropoStream, false, 0x0004, 0x0000},
-                      BitCase{"AdStreamOnSets", SetAdStream, AdStreamOn, false, 0x0000, 0x0100},
-                      BitCase{"AdStreamOffClears", SetAdStream, AdStreamOff, false, 0x0101, 0x0001},
-                      BitCase{"AdStreamToggles", SetAdStream, ToggleAdStream, false, 0x0000, 0x0100},
-                      BitCase{"PauseSets", SetPause, PausePlayback, false, 0x0000, 0x0002},
-                      BitCase{"ResumeClears", SetPause, ResumePlayback, false, 0x0003, 0x0001},
-                      BitCase{"PauseToggles", SetPause, TogglePause, false, 0x0002, 0x0000},
-                      BitCase{"PauseTogglesBack", SetPause, TogglePause, false, 0x0000, 0x0002},
-                      BitCase{"SystemBit20OffClears", SetSystemBit20, Bit20Off, false, 0x0021, 0x0001},
-                      BitCase{"SystemBit20OnSets", SetSystemBit20, Bit20On, false, 0x0001, 0x0021},
-                      BitCase{"ZvmModeOnSetsStored", SetZvmMode, ZvmModeOn, true, 0x0200, 0x4200},
-                      BitCase{"ZvmModeOffClearsStored", SetZvmMode, ZvmModeOff, true, 0x4200, 0x0200}),
+    ::testing::Values(
+        BitCase{"PropoStreamOffClears", run<SetPropoStream, PropoStreamMode::Off>, false, 0x0104, 0x0100},
+        BitCase{"PropoStreamOnSets", run<SetPropoStream, PropoStreamMode::On>, false, 0x0000, 0x0004},
+        BitCase{"PropoStreamToggles", run<SetPropoStream, PropoStreamMode::Toggle>, false, 0x0004, 0x0000},
+        BitCase{"AdStreamOnSets", run<SetAdStream, AdStreamMode::On>, false, 0x0000, 0x0100},
+        BitCase{"AdStreamOffClears", run<SetAdStream, AdStreamMode::Off>, false, 0x0101, 0x0001},
+        BitCase{"AdStreamToggles", run<SetAdStream, AdStreamMode::Toggle>, false, 0x0000, 0x0100},
+        BitCase{"PauseSets", run<SetPause, PauseMode::Pause>, false, 0x0000, 0x0002},
+        BitCase{"ResumeClears", run<SetPause, PauseMode::Resume>, false, 0x0003, 0x0001},
+        BitCase{"PauseToggles", run<SetPause, PauseMode::Toggle>, false, 0x0002, 0x0000},
+        BitCase{"PauseTogglesBack", run<SetPause, PauseMode::Toggle>, false, 0x0000, 0x0002},
+        BitCase{"SystemBit20OffClears", run<SetSystemBit20, Bit20Mode::Off>, false, 0x0021, 0x0001},
+        BitCase{"SystemBit20OnSets", run<SetSystemBit20, Bit20Mode::On>, false, 0x0001, 0x0021},
+        BitCase{"ZvmModeOnSetsStored", run<SetZvmMode, ZvmMode::On>, true, 0x0200, 0x4200},
+        BitCase{"ZvmModeOffClearsStored", run<SetZvmMode, ZvmMode::Off>, true, 0x4200, 0x0200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SwitchTest, SilentBoardWritesNothing)
@@ -144,8 +199,8 @@ TEST_F(SwitchTest, SilentBoardWritesNothing)
     // Every read of this test waits for an answer that never comes.
     f.port().SetTimeOutReceive(ProtocolFixture::QuickTimeOut);
     f.sim().addFault(Fault::silent(boardsim::kForever));
-    EXPECT_FALSE(SetSleep(GoToSleep));
-    EXPECT_FALSE(SetPropoStream(PropoStreamOn));
+    EXPECT_FALSE(SetSleep(SleepMode::GoToSleep));
+    EXPECT_FALSE(SetPropoStream(PropoStreamMode::On));
     EXPECT_EQ(f.sim().count(LogKind::Wake), 2u);
     EXPECT_EQ(f.sim().requests().size(), 0u);
     EXPECT_TRUE(f.panel1.isEmpty());
