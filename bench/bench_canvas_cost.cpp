@@ -16,7 +16,10 @@
 //   benchmark starts itself with --startup-once for that).
 //
 // A plain program (no benchmark library): the figures are ratios and
-// medians of interleaved runs, not per-iteration times.
+// medians of interleaved runs, not per-iteration times. A measurement that
+// goes wrong (no paint within the wait, a settings file that is not
+// written) records no figure, is named on standard error, and makes the
+// program fail once it has printed the rest, so that `make bench` stops.
 
 #include "BenchChart.h"
 #include "boardsim/BoardSim.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScrollArea>
@@ -43,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,10 +90,13 @@ long residentKiB()
     return -1;
 }
 
-void waitFor(const std::function<bool()>& done)
+// Runs the events until done, for up to kWaitSeconds; whether it is done.
+constexpr int kWaitSeconds = 30;
+bool waitFor(const std::function<bool()>& done)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto deadline = Clock::now() + std::chrono::seconds(kWaitSeconds);
     while (!done() && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 // Counts the canvas's paints.
@@ -116,7 +124,11 @@ struct ShownWindow {
         w->resize(900, 700);
         w->show();
         w->Image1->installEventFilter(&counter);
-        waitFor([&] { return counter.paints > 0; });
+        if (!waitFor([&] { return counter.paints > 0; }))
+            failed(QStringLiteral("the window of a %1x%2 canvas was not painted within %3 s")
+                       .arg(width)
+                       .arg(height)
+                       .arg(kWaitSeconds));
         w->ScrollBox1->horizontalScrollBar()->setValue(middle.x());
         w->ScrollBox1->verticalScrollBar()->setValue(middle.y());
         QApplication::processEvents();
@@ -143,13 +155,13 @@ struct ShownWindow {
 };
 
 // Start-up of one main window: constructed with args, shown, until the
-// canvas's first paint is done.
+// canvas's first paint is done; nullopt when no paint came.
 struct StartUp {
     double ms = 0;
     int renderings = 0;
 };
 
-StartUp startUp(const QStringList& args)
+std::optional<StartUp> startUp(const QStringList& args)
 {
     StartUp r;
     PaintCounter counter;
@@ -157,7 +169,7 @@ StartUp startUp(const QStringList& args)
     auto w = std::make_unique<TVelmora3>(args);
     w->show();
     w->Image1->installEventFilter(&counter);
-    waitFor([&] { return counter.paints > 0; });
+    if (!waitFor([&] { return counter.paints > 0; })) return std::nullopt;
     r.ms = msSince(t0);
     r.renderings = w->Image1->renderings();
     return r;
@@ -165,7 +177,8 @@ StartUp startUp(const QStringList& args)
 
 // The child of a whole-process start-up: the window of args, shown, until
 // the canvas's first paint; prints the steady clock then (the clock is the
-// machine's, so the parent can compare it with its own).
+// machine's, so the parent can compare it with its own). Fails when no
+// paint came.
 int startUpOnce(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -175,15 +188,18 @@ int startUpOnce(int argc, char** argv)
     auto w = std::make_unique<TVelmora3>(args);
     w->show();
     w->Image1->installEventFilter(&counter);
-    waitFor([&] { return counter.paints > 0; });
+    if (!waitFor([&] { return counter.paints > 0; })) {
+        std::fprintf(stderr, "bench_canvas_cost --startup-once: not painted within %d s\n", kWaitSeconds);
+        return 1;
+    }
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
     std::printf("painted %lld\n", (long long)now.count());
     std::fflush(stdout);
-    return counter.paints > 0 ? 0 : 1;
+    return 0;
 }
 
 // A whole-process start-up: this program started with --startup-once and
-// args, until it tells its first paint; -1 when it does not.
+// args, until it tells its first paint; -1 when it does not, or fails.
 double startUpProcess(const QString& self, const QStringList& args)
 {
     QProcess child;
@@ -195,6 +211,7 @@ double startUpProcess(const QString& self, const QStringList& args)
         child.waitForFinished();
         return -1;
     }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return -1;
     const QByteArray out = child.readAllStandardOutput();
     const qsizetype at = out.indexOf("painted ");
     if (at < 0) return -1;
@@ -202,17 +219,34 @@ double startUpProcess(const QString& self, const QStringList& args)
     return double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) / 1e6;
 }
 
-void writeSettings(const QString& port)
+// The settings file of a start-up: no port, or COM1 on port. False (named)
+// when it could not be written: the start-up would not be the one named.
+bool writeSettings(const QString& port)
 {
-    QFile::remove(SettingsFilePath());
+    const QString path = SettingsFilePath();
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        failed(path + QStringLiteral(" could not be removed"));
+        return false;
+    }
     TMainSettings s;
     s.CommPort = port.isEmpty() ? 0 : 1;
-    SaveSettings(s);
-    if (port.isEmpty()) return;
-    plat::IniFile ini(SettingsFilePath());
-    ini.load();
+    QString error;
+    if (!SaveSettings(s, &error)) {
+        failed(QStringLiteral("the settings were not saved: ") + error);
+        return false;
+    }
+    if (port.isEmpty()) return true;
+    plat::IniFile ini(path);
+    if (!ini.load()) {
+        failed(path + QStringLiteral(" could not be read back: ") + ini.readError());
+        return false;
+    }
     ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), port);
-    ini.save();
+    if (!ini.save(&error)) {
+        failed(QStringLiteral("the port was not saved in the settings: ") + error);
+        return false;
+    }
+    return true;
 }
 
 QString saveChart(const QString& dir, const QString& name, int items, int width, int height)
@@ -296,10 +330,15 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     for (int round = 0; round < kRounds; ++round) {
         for (const Case& c : cases) {
-            writeSettings(c.port);
-            const StartUp s = startUp(c.args);
-            times[c.name].push_back(s.ms);
-            renderings[c.name] = std::max(renderings[c.name], s.renderings);
+            if (!writeSettings(c.port)) continue;
+            if (const std::optional<StartUp> s = startUp(c.args)) {
+                times[c.name].push_back(s->ms);
+                renderings[c.name] = std::max(renderings[c.name], s->renderings);
+            } else {
+                failed(QStringLiteral("the window for %1 was not painted within %2 s")
+                           .arg(QLatin1String(c.name))
+                           .arg(kWaitSeconds));
+            }
             const double process = startUpProcess(self, c.args);
             if (process < 0) {
                 failed(QStringLiteral("the start-up process for %1 did not paint").arg(QLatin1String(c.name)));

@@ -1,5 +1,6 @@
 // The settings file VLM3.ini: the main window's keys, keeping the others,
-// the silent skip of an unwritable file, and the port device resolver.
+// the warning about a file that cannot be read, which the saves then leave
+// alone, and the port device resolver.
 
 #include "chart/SettingsFile.h"
 #include "platform/Cp932.h"
@@ -92,7 +93,7 @@ TEST(SettingsFile, SaveKeepsTheOtherKeys)
     EXPECT_EQ(ini.readInteger("VLM3", "CommPort", 0), -1);
 }
 
-TEST(SettingsFile, UnwritableFileIsSkippedSilently)
+TEST(SettingsFile, FolderInItsPlaceIsReportedAtLoadAndLeftAlone)
 {
     // A folder in the file's place cannot be replaced, whatever the user's
     // rights. It cannot be read either, which the start says once; the

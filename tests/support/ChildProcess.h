@@ -21,8 +21,11 @@
 //   }
 //
 // The child is started with SIGXFSZ in its default disposition, as a user's
-// shell leaves it. A part that fails, or does not end within a generous
-// deadline, fails the calling test with the child's output.
+// shell leaves it, and without the caller's GTEST_ settings. A part that
+// fails, or that has not ended shortly before the running case's limit
+// (the watchdog's, CaseLimit.h), fails the calling test with the child's
+// output; one that has not ended is stopped. The child dies with the test
+// program, whatever ends that.
 
 #include <QMap>
 #include <QString>

@@ -7,7 +7,9 @@
 // - a case that runs longer than VLM_CASE_TIMEOUT seconds (default
 //   DefaultCaseTimeout, 0 for none, e.g. under a debugger) is named on
 //   standard error and the program aborts, so that a hang is reported
-//   within minutes, not when the suite's time limit is over.
+//   within minutes, not when the suite's time limit is over. What waits
+//   within a case keeps inside its limit (CaseLimit.h).
+#include "CaseLimit.h"
 #include "DialogScript.h"
 
 #include <QApplication>
@@ -116,6 +118,14 @@ public:
         running_.clear();
     }
 
+    std::chrono::seconds limit() const { return limit_; }
+    std::optional<std::chrono::steady_clock::time_point> deadline()
+    {
+        const std::lock_guard lock(mutex_);
+        if (running_.empty()) return std::nullopt;
+        return deadline_;
+    }
+
 private:
     void watch()
     {
@@ -150,7 +160,22 @@ int caseTimeout()
     return ok && seconds >= 0 ? seconds : DefaultCaseTimeout;
 }
 
+// The program's watchdog, while the tests run.
+CaseWatchdog* runningWatchdog = nullptr;
+
 } // namespace
+
+std::optional<std::chrono::seconds> caseTimeLimit()
+{
+    if (!runningWatchdog) return std::nullopt;
+    return runningWatchdog->limit();
+}
+
+std::optional<std::chrono::steady_clock::time_point> caseDeadline()
+{
+    if (!runningWatchdog) return std::nullopt;
+    return runningWatchdog->deadline();
+}
 
 int main(int argc, char** argv)
 {
@@ -167,8 +192,10 @@ int main(int argc, char** argv)
     if (const int seconds = caseTimeout(); seconds > 0) {
         watchdog.emplace(std::chrono::seconds(seconds));
         listeners.Append(&*watchdog);
+        runningWatchdog = &*watchdog;
     }
     const int result = RUN_ALL_TESTS();
+    runningWatchdog = nullptr;
     // Ours, not GoogleTest's, to delete.
     if (watchdog) listeners.Release(&*watchdog);
     if (!skipFile.isEmpty()) listeners.Release(&skips);
