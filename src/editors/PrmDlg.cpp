@@ -1113,6 +1113,9 @@ void TPrmDlg::LoadLayout()
 {
     plat::IniFile ini(SettingsFilePath());
     ini.load();
+    // A file that cannot be read is not written while the editor lives,
+    // even once it can be (the main window reported it).
+    layoutKept_ = ini.keepUnread();
     // Written back unchanged first (this creates it on the first run); a
     // file that cannot be written keeps the built-in layout.
     if (!ini.save()) return;

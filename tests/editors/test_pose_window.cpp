@@ -3,6 +3,7 @@
 // hold switch, and the background picture.
 #include "FileSizeLimit.h"
 #include "PoseFixture.h"
+#include "UnreadableFile.h"
 
 #include "chart/SettingsFile.h"
 #include "platform/Colors.h"
@@ -52,6 +53,23 @@ TEST_F(Window, FirstRunWritesEveryKeyOfThePanelsAsShown)
     makeEditor();
     EXPECT_EQ(dlg->ChannelName(2), QStringLiteral("左肩,前"));
     EXPECT_FALSE(plat::visible(dlg->Panel(26)));
+}
+
+// A settings file that could not be read when the editor was made (here
+// one whose read fails): its layout is not written when the editor goes,
+// though a good copy has taken the file's place meanwhile.
+TEST_F(Window, ASettingsFileUnreadAtCreationGetsNoLayout)
+{
+    dlg.reset();
+    QFile::remove(SettingsFilePath());  // made by the first editor
+    makeUnreadable(Unreadable::ReadError, SettingsFilePath(), QByteArray());
+    makeEditor();
+    const QByteArray good = "[VLM3]\r\nGrid=1\r\nCH1=1,0,0,-2147483633,0,1,Right arm\r\n\r\n";
+    ASSERT_TRUE(QFile::remove(SettingsFilePath()));
+    home.writeFile("config/velmora3/VLM3.ini", good);
+    dlg->VCHClick(26);
+    dlg.reset();
+    EXPECT_EQ(home.readFile("config/velmora3/VLM3.ini"), good);
 }
 
 TEST_F(Window, StoredLayoutIsTheEditorsAtCreation)
