@@ -1016,7 +1016,8 @@ void TPrmDlg::PmImageClick()
     // The settings file keeps the place in CP932: a character it does not
     // hold is stored as "?", and the next start finds no picture there.
     QString lost;
-    if (showBackground_ && !plat::toCp932(path, &lost)) MsgBox(mkWarning, mbsOk, 0, 0, PicturePlaceNotKeptText(path, lost));
+    if (showBackground_ && !plat::toCp932(path, &lost))
+        MsgBox(mkWarning, mbsOk, 0, 0, PicturePlaceNotKeptText(path, lost));
 }
 
 bool TPrmDlg::LoadBackground(const QString& Path)
