@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -124,12 +125,17 @@ void KeptFile::release()
 QString keptReason(const QString& path)
 {
     if (path.isEmpty()) return QString();
-    const QString place = placeOf(path);
-    // A link elsewhere that leads to a kept file names it too.
-    const QString target = QFileInfo(path).canonicalFilePath();
+    // A link elsewhere that leads to a kept file names it too, also when
+    // the file is gone meanwhile (a write would make it again).
+    QStringList places{placeOf(path)};
+    QFileInfo link(path);
+    for (int depth = 0; depth < 8 && link.isSymLink(); ++depth) {
+        link.setFile(link.symLinkTarget());
+        places << placeOf(link.filePath());
+    }
     const std::lock_guard lock(keptMutex);
     for (const auto& [id, kept] : keptFiles)
-        if (kept.place == place || kept.place == target) return kept.reason;
+        if (places.contains(kept.place)) return kept.reason;
     return QString();
 }
 

@@ -94,7 +94,7 @@ TEST(Files, AKeptFileIsWrittenByNoOneWhileItIsKept)
         EXPECT_EQ(readWholeFile(path), QByteArray("old"));
 
         ASSERT_TRUE(QFile::remove(path));
-        EXPECT_FALSE(writeFileAtomic(path, "new"));
+        refusedEverywhere("removed");
         EXPECT_TRUE(nothingAt(path)) << "made again";
     }
     EXPECT_TRUE(keptReason(path).isEmpty());
