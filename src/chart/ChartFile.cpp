@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -74,10 +75,19 @@ std::optional<QString> ConfirmSaveName(const QString& confirmed, int FilterIndex
 bool PrepareSaveFile(plat::IniFile& ini, const QString& fileName)
 {
     ini.setPath(fileName);
+    const bool isNew = plat::nothingAt(fileName);
     ini.load();
     if (!ini.save()) {
         MsgBox(mkError, mbsOk, 0, 0, QStringLiteral("指定の場所には保存できません"));
         return false;
+    }
+    // A file made only to see that the place takes one goes again: should
+    // the save itself fail (a full disk), no file is left that was not
+    // there before. A link to nothing made its target, which is the file
+    // that goes.
+    if (isNew) {
+        const QString made = QFileInfo(fileName).canonicalFilePath();
+        if (!made.isEmpty()) QFile::remove(made);
     }
     ini.clear();
     return true;

@@ -58,8 +58,10 @@ QString ForceQvdExtension(const QString& fileName, int FilterIndex);
 // overwriting it (the dialog asked about the confirmed name only). nullopt
 // when the user declines.
 std::optional<QString> ConfirmSaveName(const QString& confirmed, int FilterIndex);
-// Opens the file as an INI file and writes it back unchanged, which creates
-// it; on failure shows "指定の場所には保存できません" and returns false.
+// Opens the file as an INI file and writes it back unchanged, which shows
+// that the place takes the file; on failure shows "指定の場所には保存できません"
+// and returns false. A file that was not there is removed again, so that a
+// save that fails afterwards leaves no file behind.
 bool PrepareSaveFile(plat::IniFile& ini, const QString& fileName);
 // Writes the INI file; on failure shows "ファイル %s を作成できません".
 bool FinishSaveFile(const plat::IniFile& ini);

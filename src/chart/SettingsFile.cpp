@@ -10,10 +10,13 @@ QString SettingsFilePath() { return plat::configFilePath(QStringLiteral("VLM3.in
 
 QString SettingsSection() { return QStringLiteral("VLM3"); }
 
-TMainSettings LoadSettings()
+TMainSettings LoadSettings(plat::KeptFile* kept)
 {
     plat::IniFile ini(SettingsFilePath());
-    if (!ini.load() && !ini.readError().isEmpty()) ReportNotRead(ini.path(), ini.readError());
+    if (!ini.load() && !ini.readError().isEmpty()) {
+        ReportNotRead(ini.path(), ini.readError());
+        if (kept) *kept = ini.keepUnread();
+    }
     const QString s = SettingsSection();
     TMainSettings r;
     r.CommPort = ini.readInteger(s, "CommPort", 0);

@@ -3,12 +3,15 @@
 // with the main window's port choice and grid (the pose editor keeps its own
 // keys in the same section), and section "Ports" naming the device of each
 // port entry. Each writer reads the whole file, changes only its own keys
-// and writes it back, so no writer loses another's keys.
+// and writes it back, so no writer loses another's keys. A file that could
+// not be read at start-up is written by none of them until the program
+// ends.
 
 #include <QString>
 
 namespace plat {
 class IniFile;
+class KeptFile;
 }
 
 // The main window's keys as read or to be written.
@@ -27,9 +30,11 @@ QString SettingsSection();
 // Reads the four keys (defaults for a missing file or key, or a value that
 // is not a number), then writes the file back unchanged, which creates it on
 // the first run; a failed write is ignored. A file that is there but cannot
-// be read is reported (ReportNotRead) and left as it is: neither this nor
-// any later save of the run writes over it.
-TMainSettings LoadSettings();
+// be read is reported (ReportNotRead) and left as it is; *kept (when given)
+// then keeps it so for as long as it lives: no later save of the program
+// writes it, also when it has become readable or gone meanwhile (the main
+// window holds it for the run).
+TMainSettings LoadSettings(plat::KeptFile* kept = nullptr);
 // Writes the four keys, keeping every other key. When the file cannot be
 // written nothing is written (the old file stays whole) and false is
 // returned with the reason in *error, without a message.

@@ -50,7 +50,10 @@ bool UsableSetName(const QString& name)
 
 TNamedSets::TNamedSets(const QString& path) : ini_(path)
 {
-    if (!ini_.load() && !ini_.readError().isEmpty()) ReportNotRead(ini_.path(), ini_.readError());
+    if (!ini_.load() && !ini_.readError().isEmpty()) {
+        ReportNotRead(ini_.path(), ini_.readError());
+        kept_ = ini_.keepUnread();
+    }
 }
 
 QStringList TNamedSets::Names(TSetKind kind) const

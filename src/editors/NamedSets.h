@@ -40,8 +40,10 @@ public:
     TNamedSets() = default;
     // The store of the file at path, read at once (empty when the file does
     // not exist). A file that is there but cannot be read is reported
-    // (ReportNotRead) and the store starts empty; Save then leaves that file
-    // as it is rather than write the empty store over its sets.
+    // (ReportNotRead) and the store starts empty; that file is then left as
+    // it is while the store lives (KeptFile): neither Save nor any other
+    // write of the program replaces its sets, also when it has become
+    // readable or gone meanwhile.
     explicit TNamedSets(const QString& path);
 
     // The names of the stored sets of a kind, in list order.
@@ -62,4 +64,5 @@ public:
 
 private:
     plat::IniFile ini_;
+    plat::KeptFile kept_;
 };

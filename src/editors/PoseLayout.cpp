@@ -130,4 +130,12 @@ void WriteLayout(plat::IniFile& ini, const TPoseLayout& layout)
         ini.writeString(section, PanelKey(SpeedPanel + k), CommaTextJoin(panelFields(layout.Panels[size_t(k)])));
 }
 
+QString PicturePlaceNotKeptText(const QString& path, const QString& character)
+{
+    return QStringLiteral("背景画像の場所に設定ファイルに保存できない文字「%1」があるので、"
+                          "次回の起動時には背景画像が表示されません。\n%2\n"
+                          "日本語と英数字だけの名前のフォルダに画像を置いて選び直すと、次回も表示されます。")
+        .arg(character, path);
+}
+
 } // namespace pose

@@ -83,4 +83,10 @@ TPoseLayout ReadLayout(const plat::IniFile& ini);
 // Writes all 30 keys of the editor into section "VLM3"; other keys stay.
 void WriteLayout(plat::IniFile& ini, const TPoseLayout& layout);
 
+// The warning when a background picture is chosen whose place the settings
+// file cannot keep (it holds text as CP932, a character it has not becomes
+// "?"): the first such character and the place, that the picture will not
+// be shown at the next start, and what to do about it.
+QString PicturePlaceNotKeptText(const QString& path, const QString& character);
+
 } // namespace pose

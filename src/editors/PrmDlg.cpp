@@ -1,12 +1,14 @@
 #include "PrmDlg.h"
 
 #include "chart/ChartFile.h"
+#include "chart/MessageDialog.h"
 #include "chart/SettingsFile.h"
 #include "editors/LinkRules.h"
 #include "main/BoardFlowHooks.h"
 #include "main/FormHooks.h"
 #include "platform/Adapters.h"
 #include "platform/Colors.h"
+#include "platform/Cp932.h"
 #include "platform/DialogSeam.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"
@@ -1011,6 +1013,11 @@ void TPrmDlg::PmImageClick()
     showBackground_ = LoadBackground(path);
     Background->setChecked(showBackground_);
     update();
+    // The settings file keeps the place in CP932: a character it does not
+    // hold is stored as "?", and the next start finds no picture there.
+    QString lost;
+    if (showBackground_ && !plat::toCp932(path, &lost))
+        MsgBox(mkWarning, mbsOk, 0, 0, PicturePlaceNotKeptText(path, lost));
 }
 
 bool TPrmDlg::LoadBackground(const QString& Path)
@@ -1113,6 +1120,9 @@ void TPrmDlg::LoadLayout()
 {
     plat::IniFile ini(SettingsFilePath());
     ini.load();
+    // A file that cannot be read is not written while the editor lives,
+    // even once it can be (the main window reported it).
+    layoutKept_ = ini.keepUnread();
     // Written back unchanged first (this creates it on the first run); a
     // file that cannot be written keeps the built-in layout.
     if (!ini.save()) return;

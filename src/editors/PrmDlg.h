@@ -33,6 +33,7 @@
 #include "editors/PoseLayout.h"
 #include "main/ItemEditor.h"
 #include "platform/Adapters.h"
+#include "platform/Files.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -192,10 +193,11 @@ public:
 
     // Reads the layout from "VLM3.ini" (the last step of the creation); when
     // the file cannot be written back unchanged, keeps the built-in layout.
+    // A file that cannot be read is kept as it is while the editor lives.
     void LoadLayout();
     // Writes the layout into "VLM3.ini", keeping every other key; nothing
-    // when the file cannot be written (the main window's save at the end
-    // has reported that file already). A write that fails after the file
+    // when the file cannot be written or could not be read at the creation
+    // (the main window's save at the end has reported that file already). A write that fails after the file
     // was found writable shows the error box of ReportNotSaved.
     void SaveLayout();
     // The editor's layout as it stands (what SaveLayout writes), and putting
@@ -406,6 +408,9 @@ private:
     bool tableBusy_ = false;
     bool holdPanels_ = true;
     bool showBackground_ = false;
+    // The settings file when LoadLayout could not read it: left as it is
+    // while the editor lives, its layout not written.
+    plat::KeptFile layoutKept_;
 };
 
 // The program's one pose editor, set by the program while it exists.

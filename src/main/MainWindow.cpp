@@ -365,7 +365,7 @@ void TVelmora3::FormCreate(const QStringList& args)
     connectFlows();
     startMessageServer();
 
-    const TMainSettings settings = LoadSettings();
+    const TMainSettings settings = LoadSettings(&settingsKept_);
     SetCommPortIndex(settings.CommPort);
     GridSw->setChecked(settings.Grid);
     SetGrid(settings.GridWidth, settings.GridHeight);

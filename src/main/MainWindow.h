@@ -10,6 +10,7 @@
 #include "main/ChartDrawing.h"
 #include "main/EditorContext.h"
 #include "main/FormHooks.h"
+#include "platform/Files.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -232,4 +233,8 @@ private:
 
     bool closePending_ = false;
     bool closing_ = false;
+    // A settings file that could not be read at start-up, left as it is
+    // until the window is gone (the pose editor writes its layout after the
+    // closing).
+    plat::KeptFile settingsKept_;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,7 +71,78 @@ private:
     static inline struct sigaction saved_ {};
 };
 
+// The files kept as they are, each under the name of its place: the
+// canonical path of its folder (links and "." resolved) and its own name.
+// A folder that is gone meanwhile is named by its absolute path.
+QString placeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return (canonical.isEmpty() ? QDir::cleanPath(folder) : canonical) + QLatin1Char('/') + info.fileName();
+}
+
+struct Kept {
+    QString place;
+    QString reason;
+};
+
+std::mutex keptMutex;
+std::map<quint64, Kept> keptFiles;
+quint64 lastKeptId = 0;
+
 } // namespace
+
+KeptFile::KeptFile(const QString& path, const QString& reason)
+{
+    const QString place = placeOf(path);
+    const std::lock_guard lock(keptMutex);
+    id_ = ++lastKeptId;
+    keptFiles.emplace(id_, Kept{place, reason});
+}
+
+KeptFile::~KeptFile() { release(); }
+
+KeptFile::KeptFile(KeptFile&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+
+KeptFile& KeptFile::operator=(KeptFile&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+void KeptFile::release()
+{
+    if (!id_) return;
+    const std::lock_guard lock(keptMutex);
+    keptFiles.erase(id_);
+    id_ = 0;
+}
+
+QString keptReason(const QString& path)
+{
+    if (path.isEmpty()) return QString();
+    // A link elsewhere that leads to a kept file names it too, also when
+    // the file is gone meanwhile (a write would make it again).
+    QStringList places{placeOf(path)};
+    QFileInfo link(path);
+    for (int depth = 0; depth < 8 && link.isSymLink(); ++depth) {
+        link.setFile(link.symLinkTarget());
+        places << placeOf(link.filePath());
+    }
+    const std::lock_guard lock(keptMutex);
+    for (const auto& [id, kept] : keptFiles)
+        if (places.contains(kept.place)) return kept.reason;
+    return QString();
+}
+
+QString keptFileError(const QString& reason)
+{
+    return reason + QStringLiteral("（読み込めなかったファイルなので、書き換えずにそのまま残しました）");
+}
 
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error, qint64 maxBytes)
 {
@@ -128,6 +202,10 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error
         return false;
     };
     if (path.isEmpty()) return fail(QStringLiteral("no file name"));
+    if (const QString reason = keptReason(path); !reason.isEmpty()) {
+        if (error) *error = keptFileError(reason);
+        return false;
+    }
     if (QFileInfo(path).isDir()) return fail(QStringLiteral("is a folder"));
     const FileSizeSignalIgnored noSignal;
     QSaveFile file(path);

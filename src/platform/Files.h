@@ -23,8 +23,41 @@ bool nothingAt(const QString& path);
 
 // Writes data to path through a temporary file and a rename, so a failed or
 // interrupted write leaves the old file whole. A file-size limit makes the
-// write fail (EFBIG) like a full disk; it never ends the program.
+// write fail (EFBIG) like a full disk; it never ends the program. A path
+// that a KeptFile keeps is not written (false, *error keptFileError of its
+// reason).
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Leaves a file as it is for as long as the object lives: writeFileAtomic
+// refuses to write its path, by whatever name the same place is given
+// (a relative name, "." and "..", a link to its folder), also when the file
+// has become readable or has gone meanwhile. The settings files that could
+// not be read when the program started are kept so until it ends, so that
+// no save replaces what the program never saw.
+class KeptFile {
+public:
+    // Keeps nothing.
+    KeptFile() = default;
+    // Keeps path; reason says why ("path: cause"), as the refusals give it.
+    KeptFile(const QString& path, const QString& reason);
+    ~KeptFile();
+    KeptFile(KeptFile&& other) noexcept;
+    KeptFile& operator=(KeptFile&& other) noexcept;
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    bool keeps() const { return id_ != 0; }
+
+private:
+    void release();
+    quint64 id_ = 0;
+};
+
+// The reason a KeptFile gave for path; empty when nothing keeps it.
+QString keptReason(const QString& path);
+// The refusal to write a file kept as it is: reason, and that the file was
+// left unwritten because it could not be read.
+QString keptFileError(const QString& reason);
 
 // $XDG_CONFIG_HOME/velmora3 (default ~/.config/velmora3), created when
 // missing. Holds VLM3.ini and PATTERN.ini.

@@ -140,11 +140,15 @@ QByteArray IniFile::toBytes() const
 bool IniFile::save(QString* error) const
 {
     if (!readError_.isEmpty()) {
-        if (error)
-            *error = readError_ + QStringLiteral("（読み込めなかったファイルなので、書き換えずにそのまま残しました）");
+        if (error) *error = keptFileError(readError_);
         return false;
     }
     return writeFileAtomic(path_, toBytes(), error);
+}
+
+KeptFile IniFile::keepUnread() const
+{
+    return readError_.isEmpty() ? KeptFile() : KeptFile(path_, readError_);
 }
 
 const IniFile::Entry* IniFile::Section::find(const QByteArray& key) const

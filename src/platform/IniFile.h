@@ -11,6 +11,8 @@
 // is read is what the next write gives. A name read from a file is kept in
 // the CP932 form that writing its text gives, so the text finds it.
 
+#include "Files.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -35,6 +37,10 @@ public:
     // "path: cause" when the last load() found something at path() that it
     // could not read; empty otherwise.
     const QString& readError() const { return readError_; }
+    // After a load() that could not read the file at path(): that file kept
+    // as it is for as long as the result lives (no write of the program
+    // replaces it, KeptFile); else nothing kept.
+    KeptFile keepUnread() const;
     // Replaces the content by the parsed bytes.
     void loadFromBytes(const QByteArray& bytes);
     // The content as file bytes (CRLF line ends).

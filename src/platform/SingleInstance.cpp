@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,17 +16,29 @@ namespace {
 
 QString g_fallbackRoot;
 
+QString systemCause(int cause) { return QString::fromLocal8Bit(std::strerror(cause)); }
+
 // The per-user fallback folder: made private if we create it; refused when
-// it is a link, not ours, or open to others.
-QString privateTmpDir()
+// it is a link, not ours, or open to others, with the reason in *problem.
+QString privateTmpDir(QString* problem)
 {
     const QByteArray dir = QFile::encodeName(fallbackRoot()) + QByteArray("/velmora3-")
                            + QByteArray::number(qulonglong(::getuid()));
+    const auto refuse = [&](const QString& why) {
+        if (problem) *problem = QFile::decodeName(dir) + QStringLiteral(": ") + why;
+        return QString();
+    };
     if (::mkdir(dir.constData(), 0700) == 0) ::chmod(dir.constData(), 0700); // whatever the umask
-    else if (errno != EEXIST) return {};
+    else if (errno != EEXIST) return refuse(systemCause(errno));
     struct stat st{};
-    if (::lstat(dir.constData(), &st) != 0) return {};
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0) return {};
+    if (::lstat(dir.constData(), &st) != 0) return refuse(systemCause(errno));
+    if (S_ISLNK(st.st_mode)) return refuse(QStringLiteral("フォルダではなくリンクです"));
+    if (!S_ISDIR(st.st_mode)) return refuse(QStringLiteral("フォルダではありません"));
+    if (st.st_uid != ::getuid())
+        return refuse(QStringLiteral("他のユーザー（uid %1）のフォルダです").arg(qulonglong(st.st_uid)));
+    if ((st.st_mode & 0077) != 0)
+        return refuse(QStringLiteral("他のユーザーも使えるフォルダです（アクセス権 %1）")
+                          .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0'))));
     return QFile::decodeName(dir);
 }
 
@@ -35,11 +48,12 @@ QString fallbackRoot() { return g_fallbackRoot.isEmpty() ? QStringLiteral("/tmp"
 
 void setFallbackRoot(const QString& root) { g_fallbackRoot = root; }
 
-QString runtimeDir()
+QString runtimeDir(QString* problem)
 {
+    if (problem) problem->clear();
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && QDir(xdg).exists()) return xdg;
-    return privateTmpDir();
+    return privateTmpDir(problem);
 }
 
 QString localSocketPath()
@@ -53,19 +67,28 @@ SingleInstanceLock::~SingleInstanceLock() { release(); }
 bool SingleInstanceLock::acquire()
 {
     if (fd_ >= 0) return true;
-    const QString dir = runtimeDir();
+    error_.clear();
+    const QString dir = runtimeDir(&error_);
     if (dir.isEmpty()) return false;
-    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/VLM3"));
+    const QString file = dir + QStringLiteral("/VLM3");
+    const QByteArray path = QFile::encodeName(file);
     // O_NOFOLLOW: a link planted in place of the lock file is not followed.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error_ = file + QStringLiteral(": ") + systemCause(errno);
+        return false;
+    }
     // flock locks belong to the open file description, so a second open of
     // the same file, even in this process, does not get the lock.
     int rc;
     do rc = ::flock(fd, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        // EWOULDBLOCK: another instance holds it; anything else is no
+        // sign of one.
+        const int cause = errno;
         ::close(fd);
+        if (cause != EWOULDBLOCK) error_ = file + QStringLiteral(": ") + systemCause(cause);
         return false;
     }
     fd_ = fd;

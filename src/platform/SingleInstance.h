@@ -12,8 +12,9 @@ namespace plat {
 // <fallback root>/velmora3-<uid>, created with mode 0700. A fallback folder
 // that is not a real folder owned by this user with no access for others is
 // refused (empty result), so that another user cannot hold or redirect the
-// lock or the socket.
-QString runtimeDir();
+// lock or the socket; *problem (when given) then says which folder and why
+// ("folder: cause"), and is emptied otherwise.
+QString runtimeDir(QString* problem = nullptr);
 
 // The folder the per-user fallback is made in: "/tmp" unless another was
 // set (tests point it into a temporary folder; an empty root puts "/tmp"
@@ -31,16 +32,21 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // Takes the lock without waiting. False when another instance holds it
-    // (or the lock file cannot be opened). Calling it again while held
-    // returns true.
+    // Takes the lock without waiting. False when another instance holds it,
+    // or when there is no folder for it or the lock file cannot be opened
+    // (then error() says why). Calling it again while held returns true.
     bool acquire();
     bool held() const { return fd_ >= 0; }
+    // After an acquire() that failed without another instance holding the
+    // lock: "path: cause" of the folder or lock file that could not be
+    // used; empty otherwise.
+    const QString& error() const { return error_; }
     // Gives the lock up (also done by the destructor).
     void release();
 
 private:
     int fd_ = -1;
+    QString error_;
 };
 
 } // namespace plat

@@ -25,11 +25,23 @@ QTranslator* InstallQtTranslation(QCoreApplication& app)
     return translator;
 }
 
+QString NoLockFolderText(const QString& error)
+{
+    return QStringLiteral("起動中かどうかを確かめる場所が使えないため、起動できません。\n%1\n"
+                          "環境変数 XDG_RUNTIME_DIR に自分だけが使えるフォルダを指定すると起動できます。")
+        .arg(error);
+}
+
 bool TakeSingleInstance(plat::SingleInstanceLock& lock)
 {
     if (lock.acquire()) return true;
-    plat::messageBox(nullptr, QStringLiteral("申し訳ない"), QStringLiteral("二重起動は出来ないんです"),
-                     plat::mb::Ok | plat::mb::IconExclamation);
+    // Only a lock that another instance holds means a second start.
+    if (!lock.error().isEmpty())
+        plat::messageBox(nullptr, QStringLiteral("エラー"), NoLockFolderText(lock.error()),
+                         plat::mb::Ok | plat::mb::IconStop);
+    else
+        plat::messageBox(nullptr, QStringLiteral("申し訳ない"), QStringLiteral("二重起動は出来ないんです"),
+                         plat::mb::Ok | plat::mb::IconExclamation);
     return false;
 }
 

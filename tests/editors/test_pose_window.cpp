@@ -3,6 +3,7 @@
 // hold switch, and the background picture.
 #include "FileSizeLimit.h"
 #include "PoseFixture.h"
+#include "UnreadableFile.h"
 
 #include "chart/SettingsFile.h"
 #include "platform/Colors.h"
@@ -52,6 +53,23 @@ TEST_F(Window, FirstRunWritesEveryKeyOfThePanelsAsShown)
     makeEditor();
     EXPECT_EQ(dlg->ChannelName(2), QStringLiteral("左肩,前"));
     EXPECT_FALSE(plat::visible(dlg->Panel(26)));
+}
+
+// A settings file that could not be read when the editor was made (here
+// one whose read fails): its layout is not written when the editor goes,
+// though a good copy has taken the file's place meanwhile.
+TEST_F(Window, ASettingsFileUnreadAtCreationGetsNoLayout)
+{
+    dlg.reset();
+    QFile::remove(SettingsFilePath());  // made by the first editor
+    makeUnreadable(Unreadable::ReadError, SettingsFilePath(), QByteArray());
+    makeEditor();
+    const QByteArray good = "[VLM3]\r\nGrid=1\r\nCH1=1,0,0,-2147483633,0,1,Right arm\r\n\r\n";
+    ASSERT_TRUE(QFile::remove(SettingsFilePath()));
+    home.writeFile("config/velmora3/VLM3.ini", good);
+    dlg->VCHClick(26);
+    dlg.reset();
+    EXPECT_EQ(home.readFile("config/velmora3/VLM3.ini"), good);
 }
 
 TEST_F(Window, StoredLayoutIsTheEditorsAtCreation)
@@ -427,12 +445,15 @@ protected:
         return path;
     }
     // "背景画の設定" on the window's background, the file dialog answered with
-    // path; a picture that fails to load is answered by OK to the message.
-    void choose(const QString& path, bool fails = false)
+    // path; a picture that fails to load is answered by OK to the message,
+    // and so is the warning of a place that cannot be kept (warning: its
+    // text).
+    void choose(const QString& path, bool fails = false, const QString& warning = QString())
     {
         script.expectMenu([this](QMenu*) { return dlg->PmImage; });
         script.expectOpenFile(path);
         if (fails) script.expectMessage(QStringLiteral("エラー"), QStringLiteral("指定の背景画像がありません"), mb::IdOk);
+        if (!warning.isEmpty()) script.expectMessage(QStringLiteral("警告"), warning, mb::IdOk);
         contextMenu(dlg.get());
     }
 };
@@ -462,6 +483,43 @@ TEST_F(Picture, JpegAndBitmapAreShownAndSizeTheWindow)
     EXPECT_EQ(key("Background"), "0");
     EXPECT_EQ(key("Form"), "200,150,-2147483633");
     EXPECT_TRUE(script.done());
+}
+
+// The settings file keeps the picture's place in CP932. A place with a
+// character that CP932 has not ("é", "图") is shown now, with a warning that
+// names the character and the place and says that the next start will not
+// show it; the place is stored as before, the character as "?". A place
+// that CP932 holds ("写真") is not warned about, nor is a picture that does
+// not load (its own error is enough).
+TEST_F(Picture, APlaceTheSettingsFileCannotKeepIsSaid)
+{
+    struct Case {
+        const char* folder;
+        const char* lost;  // the character warned about; "" none
+        const char* format;
+    } cases[] = {{"图片", "图", "JPEG"}, {"写真", "", "JPEG"}, {"café", "", "PNG"}, {"café", "é", "JPEG"}};
+    QString path;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = home.file(QString::fromUtf8(c.folder));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        path = folder + "/robot.jpg";
+        QImage img(QSize(120, 80), QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        ASSERT_TRUE(img.save(path, c.format));
+        const QString lost = QString::fromUtf8(c.lost);
+        const bool loads = QByteArray(c.format) == "JPEG";
+        choose(path, !loads, lost.isEmpty() ? QString() : pose::PicturePlaceNotKeptText(path, lost));
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(dlg->BackgroundShown(), loads);
+        EXPECT_EQ(dlg->BmpPath, path);
+    }
+    const QString text = pose::PicturePlaceNotKeptText(path, QStringLiteral("é"));
+    EXPECT_TRUE(text.contains(path));
+    EXPECT_TRUE(text.contains(QStringLiteral("「é」")));
+    dlg.reset();
+    EXPECT_EQ(key("Bmp"), QString(path).replace(QStringLiteral("é"), QStringLiteral("?")));
+    EXPECT_EQ(key("Background"), "1");
 }
 
 TEST_F(Picture, PngIsReadAsJpegAndRefused)

@@ -1,5 +1,6 @@
 // Start-up state, the controls by name, activation, closing.
 #include "MainFixture.h"
+#include "UnreadableFile.h"
 
 #include "main/InfoDlg.h"
 #include "main/FormDlg.h"
@@ -167,6 +168,34 @@ TEST_F(Closing, NoKeepsTheWindowYesEndsTheProgram)
     }
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(closed, 1);
+}
+
+// A settings file that could not be read at the start (here one whose read
+// fails) is not written when the window closes, though a good copy has
+// taken its place meanwhile; the closing says so.
+TEST_F(Closing, ASettingsFileUnreadAtTheStartIsNotWrittenThoughItReadsNow)
+{
+    destroyForms();
+    QFile::remove(iniPath());  // made by the first start
+    makeUnreadable(Unreadable::ReadError, iniPath(), QByteArray());
+    {
+        DialogScript script;
+        script.expectMessage("警告", plat::mb::IdOk);
+        start();
+        EXPECT_TRUE(script.done());
+    }
+    const QByteArray good = "[VLM3]\r\nCommPort=3\r\nGrid=1\r\n\r\n";
+    ASSERT_TRUE(QFile::remove(iniPath()));
+    writeIni(good);
+    w->show();
+    {
+        DialogScript script;
+        script.expectMessage("確認", "終了して構いませんでしょうか？", plat::mb::IdYes)
+            .expectMessage("エラー", plat::mb::IdOk);
+        w->close();
+        EXPECT_TRUE(script.done());
+    }
+    EXPECT_EQ(readIni(), good);
 }
 
 TEST_F(Closing, CloseDuringBoardCommandWaitsForItsEnd)

@@ -40,6 +40,68 @@ TEST(Files, FailedWriteLeavesTheOldFile)
     EXPECT_FALSE(writeFileAtomic(QString(), "x"));
 }
 
+// A kept file is not written while it is kept, under any name of its place
+// and whatever happens to it meanwhile (made readable, removed); the refusal
+// gives the keeper's reason. Other files are written, and so is the file
+// once its last keep is gone; a keep moves with its object.
+TEST(Files, AKeptFileIsWrittenByNoOneWhileItIsKept)
+{
+    TempHome home;
+    const QString folder = home.file("config");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/VLM3.ini";
+    ASSERT_TRUE(writeFileAtomic(path, "old"));
+    ASSERT_TRUE(QFile::link(folder, home.file("alias")));
+    ASSERT_TRUE(QFile::link(path, home.file("link.ini")));
+    // For the relative name, put back before the folder goes.
+    struct CurrentFolder {
+        QString saved = QDir::currentPath();
+        ~CurrentFolder() { QDir::setCurrent(saved); }
+    } current;
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    const QStringList names = {path,
+                               folder + "/./VLM3.ini",
+                               folder + "/../config/VLM3.ini",
+                               "config/VLM3.ini",
+                               home.file("alias/VLM3.ini"),
+                               home.file("link.ini")};
+    const QString reason = path + ": not a regular file";
+    {
+        KeptFile first(path, reason);
+        auto refusedEverywhere = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (const QString& name : names) {
+                SCOPED_TRACE(name.toStdString());
+                QString error;
+                EXPECT_FALSE(writeFileAtomic(name, "new", &error));
+                EXPECT_EQ(error, keptFileError(reason));
+                EXPECT_EQ(keptReason(name), reason);
+            }
+        };
+        refusedEverywhere("kept");
+        EXPECT_TRUE(writeFileAtomic(folder + "/PATTERN.ini", "other"));
+        EXPECT_TRUE(keptReason(folder + "/PATTERN.ini").isEmpty());
+
+        // A second keep of the same file, moved on: the file stays kept
+        // until both are gone.
+        KeptFile second(folder + "/VLM3.ini", reason);
+        KeptFile moved = std::move(second);
+        EXPECT_FALSE(second.keeps());
+        EXPECT_TRUE(moved.keeps());
+        first = KeptFile();
+        EXPECT_FALSE(first.keeps());
+        refusedEverywhere("kept by the moved one");
+        EXPECT_EQ(readWholeFile(path), QByteArray("old"));
+
+        ASSERT_TRUE(QFile::remove(path));
+        refusedEverywhere("removed");
+        EXPECT_TRUE(nothingAt(path)) << "made again";
+    }
+    EXPECT_TRUE(keptReason(path).isEmpty());
+    EXPECT_TRUE(writeFileAtomic("config/VLM3.ini", "new"));
+    EXPECT_EQ(readWholeFile(path), QByteArray("new"));
+}
+
 // A write that fails half-way (here: the file-size limit, which holds for
 // root too, unlike a folder's mode) leaves the old file whole and no
 // temporary file behind. The limit comes as a user's `ulimit -f` does, with

@@ -268,6 +268,42 @@ TEST(IniFile, AFileReadLaterIsWrittenAgain)
     EXPECT_EQ(home.readFile("VLM3.ini"), "[VLM3]\r\nGrid=1\r\nCommPort=2\r\n\r\n");
 }
 
+// A file that could not be read, kept as it is (keepUnread): once mended it
+// reads again, but neither this INI nor another writes it while the keep
+// lives; afterwards it is written as any file. A load that reads the file,
+// or finds none, keeps nothing.
+TEST(IniFile, AKeptUnreadFileIsNotWrittenOnceItReads)
+{
+    TempHome home;
+    const QString path = home.file("VLM3.ini");
+    ASSERT_TRUE(QDir().mkdir(path));
+    IniFile ini(path);
+    EXPECT_FALSE(ini.load());
+    {
+        const KeptFile kept = ini.keepUnread();
+        EXPECT_TRUE(kept.keeps());
+        ASSERT_TRUE(QDir().rmdir(path));
+        home.writeFile("VLM3.ini", "[VLM3]\r\nGrid=1\r\n");
+        IniFile again(path);
+        ASSERT_TRUE(again.load());
+        EXPECT_EQ(again.readString("VLM3", "Grid", ""), "1");
+        again.writeString("VLM3", "CommPort", "2");
+        QString error;
+        EXPECT_FALSE(again.save(&error));
+        EXPECT_EQ(error, keptFileError(ini.readError()));
+        EXPECT_FALSE(again.keepUnread().keeps());
+        EXPECT_EQ(home.readFile("VLM3.ini"), "[VLM3]\r\nGrid=1\r\n");
+    }
+    IniFile later(path);
+    ASSERT_TRUE(later.load());
+    later.writeString("VLM3", "CommPort", "2");
+    EXPECT_TRUE(later.save());
+    EXPECT_EQ(home.readFile("VLM3.ini"), "[VLM3]\r\nGrid=1\r\nCommPort=2\r\n\r\n");
+    IniFile none(home.file("none.ini"));
+    EXPECT_FALSE(none.load());
+    EXPECT_FALSE(none.keepUnread().keeps());
+}
+
 // A section of thousands of keys (the named sets keep one key per set): the
 // look-ups, replacements and deletions find the right key wherever it
 // stands, in any letter case, and the first of two equal keys wins.

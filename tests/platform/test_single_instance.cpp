@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
@@ -29,6 +31,7 @@ TEST(SingleInstance, SecondLockFailsUntilTheFirstIsGone)
         SingleInstanceLock second; // another open file in the same process
         EXPECT_FALSE(second.acquire());
         EXPECT_FALSE(second.held());
+        EXPECT_EQ(second.error(), QString()) << "held by another: nothing else is wrong";
     }
     SingleInstanceLock third;
     EXPECT_TRUE(third.acquire());
@@ -104,18 +107,36 @@ TEST_F(RuntimeFallback, OpenedUpToOthersItIsRefusedAndSoIsTheLock)
 {
     ASSERT_EQ(runtimeDir(), folder());
     ASSERT_EQ(::chmod(folderName().constData(), 0755), 0);
-    EXPECT_EQ(runtimeDir(), QString());
+    QString problem;
+    EXPECT_EQ(runtimeDir(&problem), QString());
+    EXPECT_EQ(problem, folder() + QStringLiteral(": 他のユーザーも使えるフォルダです（アクセス権 0755）"));
     EXPECT_EQ(localSocketPath(), QString());
     SingleInstanceLock lock;
     EXPECT_FALSE(lock.acquire());
+    EXPECT_EQ(lock.error(), problem);
     ASSERT_EQ(::chmod(folderName().constData(), 0700), 0);
-    EXPECT_EQ(runtimeDir(), folder());
+    EXPECT_EQ(runtimeDir(&problem), folder());
+    EXPECT_EQ(problem, QString());
+    EXPECT_TRUE(lock.acquire());
+    EXPECT_EQ(lock.error(), QString());
+}
+
+// A lock file that cannot be opened (here a folder in its place) is no
+// second instance either: the lock says which file and why.
+TEST(SingleInstance, ALockFileThatCannotBeOpenedIsSaid)
+{
+    TempHome home;
+    ASSERT_TRUE(QDir().mkpath(home.file("runtime/VLM3")));
+    SingleInstanceLock lock;
+    EXPECT_FALSE(lock.acquire());
+    EXPECT_EQ(lock.error(), home.file("runtime/VLM3") + ": " + QString::fromLocal8Bit(std::strerror(EISDIR)));
 }
 
 // What another user may have put in the folder's place.
 struct PlantedCase {
     const char* name;
     std::function<bool(const QByteArray& path, const QByteArray& elsewhere)> plant;
+    const char* cause; // as the refusal gives it after the folder's path
 };
 
 void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
@@ -128,9 +149,12 @@ TEST_P(PlantedFallback, IsRefused)
     const QByteArray elsewhere = QFile::encodeName(home.file("elsewhere"));
     ASSERT_EQ(::mkdir(elsewhere.constData(), 0700), 0);
     ASSERT_TRUE(GetParam().plant(folderName(), elsewhere));
-    EXPECT_EQ(runtimeDir(), QString());
+    QString problem;
+    EXPECT_EQ(runtimeDir(&problem), QString());
+    EXPECT_EQ(problem, folder() + ": " + QString::fromUtf8(GetParam().cause));
     SingleInstanceLock lock;
     EXPECT_FALSE(lock.acquire());
+    EXPECT_EQ(lock.error(), problem);
     EXPECT_FALSE(QFileInfo::exists(home.file("elsewhere/VLM3"))) << "nothing made through the link";
 }
 
@@ -139,12 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlantedCase{"LinkToAFolder",
                                   [](const QByteArray& path, const QByteArray& elsewhere) {
                                       return ::symlink(elsewhere.constData(), path.constData()) == 0;
-                                  }},
+                                  },
+                                  "フォルダではなくリンクです"},
                       PlantedCase{"PlainFile",
                                   [](const QByteArray& path, const QByteArray&) {
                                       const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
                                       return fd >= 0 && ::close(fd) == 0;
-                                  }}),
+                                  },
+                                  "フォルダではありません"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RuntimeFallback, AFolderOfAnotherUserIsRefused)
@@ -152,7 +178,10 @@ TEST_F(RuntimeFallback, AFolderOfAnotherUserIsRefused)
     if (::geteuid() != 0) GTEST_SKIP() << "giving the folder to another user needs root";
     ASSERT_EQ(::mkdir(folderName().constData(), 0700), 0);
     ASSERT_EQ(::chown(folderName().constData(), 65534, 65534), 0);
-    EXPECT_EQ(runtimeDir(), QString());
+    QString problem;
+    EXPECT_EQ(runtimeDir(&problem), QString());
+    EXPECT_EQ(problem, folder() + QStringLiteral(": 他のユーザー（uid 65534）のフォルダです"));
     SingleInstanceLock lock;
     EXPECT_FALSE(lock.acquire());
+    EXPECT_EQ(lock.error(), problem);
 }

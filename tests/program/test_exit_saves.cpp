@@ -23,6 +23,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -168,6 +170,23 @@ protected:
         });
     }
 
+    // The warning box at the start of a file that could not be read: the
+    // file's name, the full path and, after it, a reason.
+    static void expectNotRead(DialogScript& script, const QString& path)
+    {
+        script.expect(plat::DialogKind::Message, [path](const plat::DialogRequest& r) {
+            const QString start = NotReadText(path, path + QStringLiteral(": "));
+            EXPECT_EQ(r.title, "警告");
+            EXPECT_TRUE(r.text.startsWith(start)) << r.text.toStdString();
+            EXPECT_GT(r.text.size(), start.size()) << "no reason given";
+            EXPECT_TRUE(r.text.startsWith(QFileInfo(path).fileName() + " を読み込めませんでした"));
+            EXPECT_EQ(r.flags & plat::mb::ButtonMask, plat::mb::Ok);
+            plat::DialogAnswer a;
+            a.result = plat::mb::IdOk;
+            return a;
+        });
+    }
+
     // The settings file's keys as the program left them.
     plat::IniFile settingsOnDisk() const
     {
@@ -305,19 +324,7 @@ TEST_P(UnreadableAtStart, DISABLED_IsReportedAndNeverWrittenOver)
     ASSERT_TRUE(enterChildHome());
     const QString path = settings() ? partSettings() : partPattern();
     runAndEnd(
-        [&](DialogScript& script) {
-            script.expect(plat::DialogKind::Message, [&](const plat::DialogRequest& r) {
-                const QString start = NotReadText(path, path + QStringLiteral(": "));
-                EXPECT_EQ(r.title, "警告");
-                EXPECT_TRUE(r.text.startsWith(start)) << r.text.toStdString();
-                EXPECT_GT(r.text.size(), start.size()) << "no reason given";
-                EXPECT_TRUE(r.text.startsWith(QFileInfo(path).fileName() + " を読み込めませんでした"));
-                EXPECT_EQ(r.flags & plat::mb::ButtonMask, plat::mb::Ok);
-                plat::DialogAnswer a;
-                a.result = plat::mb::IdOk;
-                return a;
-            });
-        },
+        [&](DialogScript& script) { expectNotRead(script, path); },
         []() -> std::unique_ptr<Obstacle> {
             if (settings()) {
                 EXPECT_EQ(PortDevicePath(1), "/dev/ttyUSB0");
@@ -334,6 +341,103 @@ INSTANTIATE_TEST_SUITE_P(Program, UnreadableAtStart,
                          [](const auto& info) {
                              return std::string(unreadableName(std::get<0>(info.param))) +
                                     (std::get<1>(info.param) == Which::Settings ? "_VLM3" : "_PATTERN");
+                         });
+
+
+// ---------------------------------------------------------------- mended
+
+// What the user does about the warning while the program runs.
+enum class Mend { MadeReadable, Removed };
+
+// A good copy the user puts in the place of a file that could not be read.
+const QByteArray GoodSettings = "[VLM3]\r\nCommPort=3\r\nGrid=1\r\nCH1=1,0,0,-2147483633,0,1,Right arm\r\n\r\n";
+const QByteArray GoodPattern = "[NewLink]\r\nNewLinkList=good\r\n\r\n[NewLinkList]\r\ngood=\"TCH\"\r\n\r\n";
+
+class MendedDuringTheRun : public ExitSavesFixture,
+                           public ::testing::WithParamInterface<std::tuple<Unreadable, Which, Mend>> {
+protected:
+    static Unreadable kind() { return std::get<0>(GetParam()); }
+    static bool settings() { return std::get<1>(GetParam()) == Which::Settings; }
+    static bool removed() { return std::get<2>(GetParam()) == Mend::Removed; }
+    static QByteArray old() { return settings() ? GoodSettings + "[Ports]\r\nCOM1=/dev/null\r\n\r\n" : OldPattern; }
+    // What the user leaves at the file's place: a file without read
+    // permission is given it (chmod), anything else makes way for a good
+    // copy.
+    static QByteArray mended()
+    {
+        if (kind() == Unreadable::NoReadPermission) return old();
+        return settings() ? GoodSettings : GoodPattern;
+    }
+    static void mend(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (kind() == Unreadable::NoReadPermission && !removed()) {
+            ASSERT_EQ(::chmod(name.constData(), 0600), 0) << std::strerror(errno);
+            return;
+        }
+        if (kind() == Unreadable::Folder) ASSERT_TRUE(QDir(path).removeRecursively());
+        else ASSERT_EQ(::unlink(name.constData()), 0) << std::strerror(errno);
+        if (removed()) return;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(mended()), mended().size());
+    }
+};
+
+// The user mends the file the start warned about while the program runs
+// (gives it read permission, puts a good copy in its place) or removes it:
+// until the end the program writes nothing there. A chart saved onto the
+// file meanwhile is refused with its error box, the pose editor's layout
+// and the named sets are not written, the end says that the file was left
+// as it is, and afterwards the file is just as the user left it, byte for
+// byte, or still gone.
+TEST_P(MendedDuringTheRun, IsLeftAsTheUserLeftIt)
+{
+    const QString path = settings() ? iniPath() : patternPath();
+    QDir().mkpath(home.configDir());
+    if (settings()) writePattern(OldPattern);
+    else writeIni(OldSettings);
+    makeUnreadable(kind(), path, old());
+
+    EXPECT_TRUE(runInChild(home));
+
+    if (removed()) {
+        EXPECT_TRUE(plat::nothingAt(path)) << "made again";
+    } else {
+        EXPECT_EQ(home.readFile(QDir(home.path()).relativeFilePath(path)), mended());
+    }
+    EXPECT_EQ(QDir(home.configDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+              removed() ? 1 : 2);
+}
+
+TEST_P(MendedDuringTheRun, DISABLED_IsLeftAsTheUserLeftIt)
+{
+    ASSERT_TRUE(enterChildHome());
+    const QString path = settings() ? partSettings() : partPattern();
+    runAndEnd(
+        [&](DialogScript& script) { expectNotRead(script, path); },
+        [&]() -> std::unique_ptr<Obstacle> {
+            mend(path);
+            // Saved as a chart with the "all files" filter, which keeps the
+            // name as chosen.
+            DialogScript script;
+            script.expectSaveFile(path, 2).expectMessage("エラー", "指定の場所には保存できません", plat::mb::IdOk);
+            clickTool("SaveBtn");
+            EXPECT_TRUE(script.done());
+            return nullptr;
+        },
+        [&](DialogScript& script) { expectNotSaved(script, path, "そのまま残しました"); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MendedDuringTheRun,
+                         ::testing::Combine(::testing::Values(Unreadable::NoReadPermission, Unreadable::Folder,
+                                                              Unreadable::Fifo, Unreadable::ReadError),
+                                            ::testing::Values(Which::Settings, Which::Pattern),
+                                            ::testing::Values(Mend::MadeReadable, Mend::Removed)),
+                         [](const auto& info) {
+                             return std::string(unreadableName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) == Which::Settings ? "_VLM3" : "_PATTERN") +
+                                    (std::get<2>(info.param) == Mend::Removed ? "_Removed" : "_MadeReadable");
                          });
 
 } // namespace

@@ -12,6 +12,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(ProgramEntry, SecondInstanceIsRefusedWithTheWarning)
@@ -31,6 +39,64 @@ TEST(ProgramEntry, SecondInstanceIsRefusedWithTheWarning)
     EXPECT_EQ(Velmora3, nullptr);
     first.release();
     EXPECT_TRUE(TakeSingleInstance(second));
+}
+
+// When the lock cannot be taken for another reason than a running
+// instance, the error box says which folder or file cannot be used and why,
+// and that XDG_RUNTIME_DIR naming a private folder helps; never the warning
+// of a second start. Named there, a private folder lets the program start.
+TEST(ProgramEntry, ALockPlaceThatCannotBeUsedIsNamedNotASecondInstance)
+{
+    struct Case {
+        const char* name;
+        // Spoils the lock's place in home; the lock's error it gives.
+        std::function<QString(const TempHome& home)> spoil;
+    };
+    std::vector<Case> cases = {
+        {"fallback folder open to others",
+         [](const TempHome& home) {
+             qunsetenv("XDG_RUNTIME_DIR");
+             const QString folder = home.fallbackRoot() + QStringLiteral("/velmora3-%1").arg(::getuid());
+             EXPECT_TRUE(QDir().mkpath(folder));
+             EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+             return folder + QStringLiteral(": 他のユーザーも使えるフォルダです（アクセス権 0755）");
+         }},
+        {"lock file that cannot be opened",
+         [](const TempHome& home) {
+             EXPECT_TRUE(QDir().mkpath(home.file("runtime/VLM3")));
+             return home.file("runtime/VLM3") + ": " + QString::fromLocal8Bit(std::strerror(EISDIR));
+         }},
+    };
+    // Another user who made the fallback folder first; root can make one.
+    if (::geteuid() == 0)
+        cases.push_back({"fallback folder of another user", [](const TempHome& home) {
+                             qunsetenv("XDG_RUNTIME_DIR");
+                             const QString folder = home.fallbackRoot() + QStringLiteral("/velmora3-%1").arg(::getuid());
+                             EXPECT_TRUE(QDir().mkpath(folder));
+                             EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+                             return folder + QStringLiteral(": 他のユーザー（uid 65534）のフォルダです");
+                         }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString error = c.spoil(home);
+        plat::SingleInstanceLock lock;
+        {
+            DialogScript script;
+            script.expectMessage("エラー", NoLockFolderText(error), plat::mb::IdOk);
+            EXPECT_FALSE(TakeSingleInstance(lock));
+            ASSERT_TRUE(script.done());
+            EXPECT_EQ(script.seen()[0].flags & plat::mb::IconMask, plat::mb::IconStop);
+            EXPECT_TRUE(script.seen()[0].text.contains("XDG_RUNTIME_DIR"));
+            EXPECT_TRUE(script.seen()[0].text.contains(error));
+        }
+        EXPECT_EQ(Velmora3, nullptr);
+        const QString own = home.file("own");
+        ASSERT_TRUE(QDir().mkpath(own));
+        ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
+        EXPECT_TRUE(TakeSingleInstance(lock));
+    }
 }
 
 class Settings : public ProgramFixture {
