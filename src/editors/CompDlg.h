@@ -6,8 +6,9 @@
 // A mouse release over a condition writes its base into all 24 words of the
 // item at once (through the editor context: into the item the editor was
 // opened on, and nowhere once it is gone), whichever button was released.
-// Choosing with the keyboard checks a button and writes nothing. Hiding
-// writes nothing; nothing goes to the board.
+// A key that checks a condition (Space, an arrow from the checked one) is a
+// left click and writes it too. Hiding writes nothing; nothing goes to the
+// board.
 
 #include "chart/ChannelWords.h"
 #include "editors/FixedItemEditor.h"

@@ -8,8 +8,8 @@
 // rows are written into the item (through the editor context, so into the
 // item the editor was opened on, and nowhere once it is gone) and, while
 // the main window's SYNC box is checked, the item goes to the board as the
-// live pose. A choice made with the keyboard without dropping the list down
-// is written by the next close-up. Hiding the editor writes nothing.
+// live pose. A choice made on a closed list (a key, typing, the wheel) is a
+// close-up too. Hiding the editor writes nothing.
 
 #include "chart/ChartDocument.h"
 #include "chart/MixWords.h"

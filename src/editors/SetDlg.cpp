@@ -127,9 +127,15 @@ TSetDlg::TSetDlg(QWidget* parent) : TFixedItemEditor(parent)
     grid->addWidget(CycleList, 4, 1, Qt::AlignLeft);
     grid->addWidget(DjpList, 5, 1);
     grid->addWidget(CallList, 6, 1);
+    // A list checks its setting when it drops down, and when a key or the
+    // wheel chose an entry on the closed list (which drops nothing down):
+    // the setting the hide writes is always the one whose value the user
+    // changed last.
     const std::pair<plat::CloseUpComboBox*, int> selects[] = {{AdList, 4}, {CycleList, 5}, {DjpList, 11}, {CallList, 12}};
-    for (const auto& [list, number] : selects)
+    for (const auto& [list, number] : selects) {
         connect(list, &plat::CloseUpComboBox::dropDown, this, plat::guard([this, n = number] { check(n); }));
+        connect(list, &plat::CloseUpComboBox::closeUp, this, plat::guard([this, n = number] { check(n); }));
+    }
 
     auto* sensors = new QGridLayout;
     for (int n = 1; n <= SensorSwitchCount; ++n) {
@@ -137,6 +143,9 @@ TSetDlg::TSetDlg(QWidget* parent) : TFixedItemEditor(parent)
         box->setObjectName(QStringLiteral("Sck%1").arg(n));
         box->setProperty("Tag", n);
         box->installEventFilter(this);
+        // Space on the focused box toggles it as a click does, without a
+        // mouse press: the click checks the sensor setting too.
+        box->onMouseUp = plat::guard([this](const plat::MouseUp&) { SckClick(); });
         Scks[size_t(n)] = box;
         sensors->addWidget(box, (n - 1) / 2, (n - 1) % 2);
     }
@@ -306,6 +315,8 @@ void TSetDlg::Edit2KeyUp(int Key)
 }
 
 void TSetDlg::SckMouseDown() { check(6); }
+
+void TSetDlg::SckClick() { check(6); }
 
 bool TSetDlg::eventFilter(QObject* watched, QEvent* event)
 {

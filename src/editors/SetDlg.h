@@ -11,6 +11,11 @@
 // item's words. It writes through the editor context: into the item it was
 // opened on and nowhere once that item is gone or renumbered. Being
 // minimised or destroyed is no hide that writes.
+//
+// A value control checks its setting when the user changes it, however he
+// does: the bar by the mouse, a key or the wheel, a list by its drop-down or
+// by a key or the wheel on the closed list, a sensor box by the mouse or
+// Space. So the hide writes the setting whose value the editor shows.
 
 #include "editors/FixedItemEditor.h"
 #include "editors/SettingCodes.h"
@@ -54,6 +59,8 @@ public:
     void Edit1KeyUp(int Key);
     void Edit2KeyUp(int Key);
     void SckMouseDown();
+    // A box toggled by a click, the mouse's or the keyboard's (Space).
+    void SckClick();
 
     // The radio button of setting n (1..6, 11..13), null for any other n.
     QRadioButton* RadBtn(int n) const;

@@ -1,8 +1,9 @@
 // The branch editor on its own: the condition shown from the item's words,
 // the mouse release that writes the base into all 24 words (any button), the
-// arrow keys that write nothing, and stores that go nowhere once the item is
-// gone.
+// keys that check and write a condition as a click does, and stores that go
+// nowhere once the item is gone.
 #include "ItemEditorFixture.h"
+#include "UserInput.h"
 
 #include "editors/CompDlg.h"
 
@@ -121,6 +122,50 @@ TEST_F(BranchEditor, ArrowKeysStoreTheConditionTheyCheck)
     EXPECT_EQ(words(i), allOf(BranchCodes[0]));
     EXPECT_TRUE(received().empty());
 }
+
+// A key that checks a condition (an arrow from the checked one, Space)
+// writes it as a click does; a key that checks nothing writes nothing.
+struct BranchKey {
+    const char* name;
+    int checked;  // the button the item's words check (0: none)
+    int focus;    // the button with the focus
+    int key;
+    int after;    // the button checked afterwards (0: none)
+    bool writes;
+};
+void PrintTo(const BranchKey& c, std::ostream* os) { *os << c.name; }
+
+class BranchKeys : public BranchEditor, public ::testing::WithParamInterface<BranchKey> {};
+
+TEST_P(BranchKeys, WriteTheConditionTheyCheck)
+{
+    const BranchKey& c = GetParam();
+    TChannelWords opened = allOf(c.checked ? BranchCodes[size_t(c.checked - 1)] : TChannelWord(0x8F06));
+    opened[5] = TChannelWord(opened[5] + 1);  // a target line: every write shows
+    const int i = open(opened);
+    ASSERT_EQ(checkedButton(), c.checked);
+    ASSERT_TRUE(userinput::focus(dlg->RadBtn(c.focus)));
+    userinput::press(c.key);
+    EXPECT_EQ(checkedButton(), c.after);
+    EXPECT_EQ(words(i), c.writes ? allOf(BranchCodes[size_t(c.after - 1)]) : opened);
+    EXPECT_TRUE(received().empty());
+    dlg->ShowItem(i);
+    EXPECT_EQ(checkedButton(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BranchKeys,
+    ::testing::Values(BranchKey{"DownFromTheFirst", 1, 1, Qt::Key_Down, 2, true},
+                      BranchKey{"UpFromTheThird", 3, 3, Qt::Key_Up, 2, true},
+                      BranchKey{"DownToTheLast", 9, 9, Qt::Key_Down, 10, true},
+                      BranchKey{"SpaceOnAnUncheckedOne", 1, 7, Qt::Key_Space, 7, true},
+                      BranchKey{"SpaceOnTheCheckedOneWritesItAgain", 4, 4, Qt::Key_Space, 4, true},
+                      BranchKey{"SpaceWithNoneChecked", 0, 6, Qt::Key_Space, 6, true},
+                      BranchKey{"UpAtTheFirstWritesNothing", 1, 1, Qt::Key_Up, 1, false},
+                      BranchKey{"DownAtTheLastWritesNothing", 10, 10, Qt::Key_Down, 10, false},
+                      BranchKey{"RightWritesNothing", 2, 2, Qt::Key_Right, 2, false},
+                      BranchKey{"DownWithNoneCheckedOnlyMovesTheFocus", 0, 2, Qt::Key_Down, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BranchEditor, StoresGoNowhereOnceTheItemIsGone)
 {

@@ -1,12 +1,15 @@
 // The mixing editor on its own: rows shown from the item's words, the
-// close-up that writes all 24 rows, keyboard choices that wait for the next
-// close-up, the live pose with SYNC and nothing without it, and stores that
-// go nowhere once the item is gone.
+// close-up that writes all 24 rows, choices by the keys and the wheel on a
+// closed list that do the same, the live pose with SYNC and nothing without
+// it, and stores that go nowhere once the item is gone.
+#include "CaseName.h"
 #include "ItemEditorFixture.h"
+#include "UserInput.h"
 
 #include "chart/ChannelWords.h"
 #include "editors/MixDlg.h"
 
+#include <QAbstractItemView>
 #include <QTimer>
 
 namespace {
@@ -116,6 +119,73 @@ TEST_F(MixEditor, KeyboardChoiceIsStored)
     expected[3] = 0x8F86;
     EXPECT_EQ(words(i), expected);
 }
+
+// A choice made on a closed list, by a key, a typed letter or the wheel, is
+// stored and sent as the same choice in the open list is: all 24 rows into
+// the item and, with SYNC, one live pose, also for a held key that moves
+// the choice several times before the editor runs. What moves no choice
+// stores and sends nothing.
+struct MixInput {
+    const char* what;
+    bool gain;  // the gain list, else the source list
+    std::function<void(QWidget*)> act;
+    int index;  // the list's choice afterwards
+};
+void PrintTo(const MixInput& c, std::ostream* os) { *os << c.what; }
+
+auto pressKeys(std::initializer_list<int> keys, const char* text = "")
+{
+    return [keys = std::vector<int>(keys), text](QWidget*) {
+        for (int k : keys) userinput::press(k, Qt::NoModifier, QString::fromLatin1(text));
+    };
+}
+auto turnWheel(int notches)
+{
+    return [notches](QWidget* w) { userinput::wheel(w, notches); };
+}
+
+class MixListInput : public MixEditor, public ::testing::WithParamInterface<MixInput> {};
+
+TEST_P(MixListInput, IsStoredAndSentAsAChoiceInTheOpenList)
+{
+    const MixInput& c = GetParam();
+    const int n = 9;
+    sync = true;
+    const int i = open(0x8F06, 70);
+    received();
+    plat::CloseUpComboBox* list = c.gain ? dlg->MixList(n) : dlg->MixNum(n);
+    int closeUps = 0;
+    QObject::connect(list, &plat::CloseUpComboBox::closeUp, [&closeUps] { ++closeUps; });
+    ASSERT_TRUE(userinput::focus(list));
+    c.act(list);
+    EXPECT_EQ(list->currentIndex(), c.index);
+    const bool chose = c.index != (c.gain ? MixGainOff : MixSourceOff);
+    TChannelWords expected = allOf(0x8F06);
+    expected[n - 1] = dlg->EncodeMix(n);
+    ASSERT_TRUE(userinput::pumpUntil([&] { return closeUps == (chose ? 1 : 0); }));
+    QApplication::processEvents();
+    EXPECT_EQ(closeUps, chose ? 1 : 0);
+    EXPECT_EQ(words(i), chose ? expected : allOf(0x8F06));
+    const std::vector<boardsim::LogEntry> sent = received();
+    ASSERT_EQ(sent.size(), chose ? 1u : 0u);
+    if (chose) EXPECT_EQ(sent[0].bytes, livePoseFrame(70, expected));
+    EXPECT_FALSE(list->view()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MixListInput,
+    ::testing::Values(MixInput{"source down", false, pressKeys({Qt::Key_Down}), 1},
+                      MixInput{"source held down", false, pressKeys({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}), 3},
+                      MixInput{"source end", false, pressKeys({Qt::Key_End}), 10},
+                      MixInput{"source typed P", false, pressKeys({Qt::Key_P}, "P"), 4},
+                      MixInput{"source wheel", false, turnWheel(-1), 1},
+                      MixInput{"source up at OFF", false, pressKeys({Qt::Key_Up}), 0},
+                      MixInput{"gain up", true, pressKeys({Qt::Key_Up}), MixGainOff - 1},
+                      MixInput{"gain home", true, pressKeys({Qt::Key_Home}), 0},
+                      MixInput{"gain wheel away", true, turnWheel(1), MixGainOff - 1},
+                      MixInput{"gain wheel towards", true, turnWheel(-1), MixGainOff + 1},
+                      MixInput{"gain tab", true, pressKeys({Qt::Key_Tab}), MixGainOff}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 TEST_F(MixEditor, WithSyncTheOpeningAndEveryCloseUpSendOneLivePose)
 {

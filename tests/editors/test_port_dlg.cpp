@@ -9,6 +9,7 @@
 #include "ProtocolFixture.h"
 #include "SaveNames.h"
 #include "TempDir.h"
+#include "UserInput.h"
 
 #include "editors/LinkRules.h"
 #include "editors/NamedSets.h"
@@ -357,6 +358,139 @@ TEST_F(ChannelTable, FixedLinkEntryOpensLinkModeAndCancelLeavesNoActiveSet)
     EXPECT_TRUE(script.done());
     EXPECT_EQ(activeRules(), QStringList(ChannelCount, QString()));
     EXPECT_EQ(prm->LinkList->currentIndex(), 1);
+}
+
+// ---- the keys and the wheel on the closed lists ---------------------------------
+
+struct ClosedListInput {
+    const char* what;
+    std::function<void(QWidget*)> act;  // on the list, which has the focus
+    int index;                          // the choice afterwards
+};
+void PrintTo(const ClosedListInput& c, std::ostream* os) { *os << c.what; }
+
+auto pressKey(int key, const char* text = "")
+{
+    return [key, text](QWidget*) { userinput::press(key, Qt::NoModifier, QString::fromLatin1(text)); };
+}
+auto turnWheel(int notches)
+{
+    return [notches](QWidget* w) { userinput::wheel(w, notches); };
+}
+
+// Two stored link sets, "walk" and "run", in the pose editor's link list.
+class LinkSets : public ChannelTable {
+protected:
+    const QStringList walk = padded({"MOV(10)", "TCH"});
+    const QStringList run = padded({"", "FREE", "SET(2)"});
+    void SetUp() override
+    {
+        ChannelTable::SetUp();
+        storeLinkSet("walk", walk);
+        storeLinkSet("run", run);
+        prm->FillLinkList(port->Pattern().Names(TSetKind::Link));
+    }
+    // The rules of the set of entry index (-1: none: nothing loaded).
+    QStringList rulesOf(int index) const
+    {
+        return index == 0 ? walk : index == 1 ? run : QStringList(ChannelCount, QString());
+    }
+};
+
+class ClosedLists : public LinkSets, public ::testing::WithParamInterface<ClosedListInput> {};
+
+// A choice made with the keys or the wheel on the closed set chooser loads
+// the set, as the same choice in the open list does; what chooses nothing
+// loads nothing.
+TEST_P(ClosedLists, ChooserLoadsTheSetChosen)
+{
+    const ClosedListInput& c = GetParam();
+    EXPECT_FALSE(open(TPortDlg::LinkMode, [&] {
+        port->show();
+        EXPECT_TRUE(userinput::focus(port->ListMenu));
+        c.act(port->ListMenu);
+        EXPECT_EQ(port->ListMenu->currentIndex(), c.index);
+        EXPECT_TRUE(board.pumpUntil([&] { return port->FieldTexts() == rulesOf(c.index); }));
+        QApplication::processEvents();
+        EXPECT_EQ(port->FieldTexts(), rulesOf(c.index));
+        EXPECT_FALSE(port->ListMenu->view()->isVisible());
+        return int(QDialog::Rejected);
+    }));
+}
+
+// The pose editor's link list does the same: the set becomes the active
+// rules.
+TEST_P(ClosedLists, PoseEditorsLinkListAppliesTheSetChosen)
+{
+    const ClosedListInput& c = GetParam();
+    prm->show();
+    ASSERT_TRUE(userinput::focus(prm->LinkList));
+    c.act(prm->LinkList);
+    EXPECT_EQ(prm->LinkChoice(), c.index);
+    EXPECT_TRUE(board.pumpUntil([&] { return activeRules() == rulesOf(c.index); }));
+    QApplication::processEvents();
+    EXPECT_EQ(activeRules(), rulesOf(c.index));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ClosedLists,
+                         ::testing::Values(ClosedListInput{"down", pressKey(Qt::Key_Down), 0},
+                                           ClosedListInput{"down twice", [](QWidget*) {
+                                                               userinput::press(Qt::Key_Down);
+                                                               userinput::press(Qt::Key_Down);
+                                                           }, 1},
+                                           ClosedListInput{"page down", pressKey(Qt::Key_PageDown), 0},
+                                           ClosedListInput{"wheel towards", turnWheel(-1), 0},
+                                           ClosedListInput{"up with nothing chosen", pressKey(Qt::Key_Up), -1},
+                                           ClosedListInput{"wheel away with nothing chosen", turnWheel(1), -1}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// End and a typed letter on the pose editor's closed link list choose too:
+// the fixed entry opens link mode, "r" makes "run" the active set.
+TEST_F(LinkSets, PoseEditorsLinkListTakesEndAndTypedLetters)
+{
+    prm->show();
+    ASSERT_TRUE(userinput::focus(prm->LinkList));
+    userinput::press(Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+    EXPECT_EQ(prm->LinkChoice(), 1);
+    EXPECT_TRUE(board.pumpUntil([&] { return activeRules() == run; }));
+
+    bool linkMode = false;
+    script.expectModal([&](QDialog* d) {
+        linkMode = d->windowTitle() == "指定動作の設定";
+        return int(QDialog::Rejected);
+    });
+    userinput::press(Qt::Key_End);
+    EXPECT_TRUE(prm->LinkSetupChosen());
+    EXPECT_TRUE(board.pumpUntil([&] { return script.done(); }));
+    EXPECT_TRUE(linkMode);
+    EXPECT_EQ(activeRules(), QStringList(ChannelCount, QString()));
+}
+
+// Typing into the closed chooser writes a new name: it chooses no set and
+// loads nothing, and Enter is the dialog's OK, which stores the fields
+// under the typed name.
+TEST_F(LinkSets, TypingIntoTheClosedChooserNamesANewSetAndEnterStoresIt)
+{
+    EXPECT_TRUE(open(TPortDlg::LinkMode, [&] {
+        port->show();
+        EXPECT_TRUE(userinput::focus(port->ListMenu));
+        userinput::press(Qt::Key_Down);
+        EXPECT_TRUE(board.pumpUntil([&] { return port->FieldTexts() == walk; }));
+        for (QChar ch : QStringLiteral("2")) userinput::press(Qt::Key_2, Qt::NoModifier, QString(ch));
+        EXPECT_EQ(port->ListMenu->currentIndex(), -1);
+        EXPECT_EQ(port->ListMenu->currentText(), "walk2");
+        QApplication::processEvents();
+        EXPECT_EQ(port->FieldTexts(), walk);
+        port->Cmb(2)->setEditText("FREE");
+        port->setResult(QDialog::Rejected);
+        userinput::press(Qt::Key_Return);
+        return port->result();
+    }));
+    QStringList edited = walk;
+    edited[1] = "FREE";
+    EXPECT_EQ(port->Pattern().Names(TSetKind::Link), (QStringList{"walk", "run", "walk2"}));
+    EXPECT_EQ(port->Pattern().Texts(TSetKind::Link, "walk2"), edited);
+    EXPECT_EQ(port->Pattern().Texts(TSetKind::Link, "walk"), walk);
 }
 
 TEST_F(ChannelTable, WithoutAModeOnlyOkActs)

@@ -1,5 +1,5 @@
 // The setting editor on its own: the item's setting and value shown, the
-// value controls, the commit on a real hide (not when minimised, not while
+// value controls (by the mouse, the keys and the wheel), the commit on a real hide (not when minimised, not while
 // the editor is destroyed, not once the item is gone), the slot lists and the
 // sensor captions.
 #include "ItemEditorFixture.h"
@@ -8,7 +8,9 @@
 #include "editors/SetDlg.h"
 
 #include "CaseName.h"
+#include "UserInput.h"
 
+#include <QAbstractItemView>
 #include <QHideEvent>
 
 // The window system's hide (minimising) as the editor receives it.
@@ -163,6 +165,105 @@ TEST_F(SettingEditor, ValueControlsCheckTheirSetting)
     EXPECT_EQ(checkedButton(), 6);
     dlg->hide();
     EXPECT_EQ(words(i), allOf(0xFF09));
+}
+
+// A choice made on a closed list with a key or the wheel drops nothing
+// down, but checks the list's setting all the same: the hide writes the
+// setting and the value that the editor shows. A key that moves no choice
+// checks nothing.
+struct ListInput {
+    const char* what;
+    plat::CloseUpComboBox* TSetDlg::*list;
+    std::function<void(QWidget*)> act;  // on the list, which has the focus
+    int index;                          // the list's choice afterwards
+    int button;                         // the setting checked afterwards
+    TChannelWord written;
+};
+void PrintTo(const ListInput& c, std::ostream* os) { *os << c.what; }
+
+auto pressKey(int key, const char* text = "")
+{
+    return [key, text](QWidget*) { userinput::press(key, Qt::NoModifier, QString::fromLatin1(text)); };
+}
+auto turnWheel(int notches)
+{
+    return [notches](QWidget* w) { userinput::wheel(w, notches); };
+}
+
+class SettingListInput : public SettingEditor, public ::testing::WithParamInterface<ListInput> {};
+
+TEST_P(SettingListInput, ChecksTheListsSettingAndTheHideWritesIt)
+{
+    const ListInput& c = GetParam();
+    const int i = open(cwTeach);
+    plat::CloseUpComboBox* list = dlg.get()->*c.list;
+    ASSERT_TRUE(userinput::focus(list));
+    c.act(list);
+    EXPECT_EQ(list->currentIndex(), c.index);
+    EXPECT_TRUE(userinput::pumpUntil([&] { return checkedButton() == c.button; })) << checkedButton();
+    QApplication::processEvents();
+    EXPECT_EQ(checkedButton(), c.button);
+    EXPECT_FALSE(list->view()->isVisible());
+    dlg->hide();
+    EXPECT_EQ(words(i), allOf(c.written));
+    EXPECT_TRUE(received().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SettingListInput,
+    ::testing::Values(ListInput{"AdList down", &TSetDlg::AdList, pressKey(Qt::Key_Down), 1, 4, 0xFEF5},
+                      ListInput{"AdList end", &TSetDlg::AdList, pressKey(Qt::Key_End), 2, 4, 0xFEF6},
+                      ListInput{"AdList wheel", &TSetDlg::AdList, turnWheel(-1), 1, 4, 0xFEF5},
+                      ListInput{"AdList up at the first entry", &TSetDlg::AdList, pressKey(Qt::Key_Up), 0, 1, cwTeach},
+                      ListInput{"AdList wheel away at the first entry", &TSetDlg::AdList, turnWheel(1), 0, 1, cwTeach},
+                      ListInput{"CycleList down", &TSetDlg::CycleList, pressKey(Qt::Key_Down), 1, 5, 0xFFF8},
+                      ListInput{"CycleList typed 3", &TSetDlg::CycleList, pressKey(Qt::Key_3, "3"), 6, 5, 0xFFFD},
+                      ListInput{"CycleList wheel", &TSetDlg::CycleList, turnWheel(-1), 1, 5, 0xFFF8},
+                      ListInput{"DjpList down", &TSetDlg::DjpList, pressKey(Qt::Key_Down), 1, 11, 0xE006},
+                      ListInput{"DjpList typed S", &TSetDlg::DjpList, pressKey(Qt::Key_S, "S"), 80, 11, 0xE055},
+                      ListInput{"CallList end", &TSetDlg::CallList, pressKey(Qt::Key_End), 84, 12, 0xE0AE},
+                      ListInput{"CallList wheel", &TSetDlg::CallList, turnWheel(-1), 1, 12, 0xE05B},
+                      ListInput{"CallList tab", &TSetDlg::CallList, pressKey(Qt::Key_Tab), 0, 1, cwTeach}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+// Space on a sensor box toggles it and checks the sensor setting, as the
+// mouse does.
+TEST_F(SettingEditor, SpaceOnASensorBoxChecksTheSensorSetting)
+{
+    const int i = addItem(itSetting, cwTeach);
+    chart.Items[size_t(i)].Prm.fill(0xFEF7 + 0x20);  // Sck6 ticked
+    dlg->ShowItem(i);
+    dlg->RadBtn(1)->setChecked(true);
+    for (int n : {3, 6}) {
+        ASSERT_TRUE(userinput::focus(dlg->Sck(n)));
+        userinput::press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        EXPECT_EQ(checkedButton(), 6) << n;
+        dlg->RadBtn(1)->setChecked(true);
+    }
+    userinput::press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(checkedButton(), 6);
+    EXPECT_EQ(dlg->GetSensorBits(), 0x24);
+    dlg->hide();
+    EXPECT_EQ(words(i), allOf(0xFEF7 + 0x24));
+}
+
+// A key or the wheel on the loop bar checks the loop setting, as a drag
+// does, and the hide writes the count the bar shows.
+TEST_F(SettingEditor, KeyOrWheelOnTheLoopBarChecksTheLoopSetting)
+{
+    const int i = open(cwTeach);
+    ASSERT_TRUE(userinput::focus(dlg->NumBar));
+    userinput::press(Qt::Key_Right);
+    EXPECT_EQ(checkedButton(), 2);
+    EXPECT_EQ(dlg->Edit1->text(), "2");
+    dlg->RadBtn(1)->setChecked(true);
+    userinput::wheel(dlg->NumBar, -1);
+    EXPECT_EQ(checkedButton(), 2);
+    const int count = dlg->NumBar->value();
+    EXPECT_GT(count, 2);
+    EXPECT_EQ(dlg->Edit1->text(), QString::number(count));
+    dlg->hide();
+    EXPECT_EQ(words(i), allOf(TChannelWord(0x8207 + count)));
 }
 
 TEST_F(SettingEditor, JumpAndCallTakeTheSlotOfTheEntry)
