@@ -7,6 +7,7 @@
 
 #include "CaseName.h"
 #include "SaveNames.h"
+#include "UserInput.h"
 #include "chart/ChartFile.h"
 #include "platform/IniFile.h"
 #include "protocol/SystemWord.h"
@@ -89,6 +90,37 @@ TEST_F(TrimDialog, EveryScrollEventSendsTheEndOfTheScrollToo)
     EXPECT_EQ(sent.back(), trimFrame(1, 16389));
     EXPECT_EQ(trimEdit(1)->text(), "5");
     EXPECT_EQ(trimBar(24)->value(), 16384);
+}
+
+// A key on the focused bar or the wheel over it moves the trim as a drag
+// does: the edit shows it and the board gets it live.
+TEST_F(TrimDialog, KeysAndTheWheelOnABarSendTheTrimItShows)
+{
+    const int n = 4;
+    trim->SetTrimRanges(mask({n}));
+    trim->SetTrimData(block(trims({{n, 16400}})));
+    trim->show();
+    const std::pair<const char*, std::function<void()>> inputs[] = {
+        {"right", [] { userinput::press(Qt::Key_Right); }},
+        {"left", [] { userinput::press(Qt::Key_Left); }},
+        {"page up", [] { userinput::press(Qt::Key_PageUp); }},
+        {"wheel away", [this] { userinput::wheel(trimBar(n), 1); }},
+        {"wheel towards", [this] { userinput::wheel(trimBar(n), -1); }},
+    };
+    ASSERT_TRUE(userinput::focus(trimBar(n)));
+    for (const auto& [what, act] : inputs) {
+        SCOPED_TRACE(what);
+        const int before = trimBar(n)->value();
+        act();
+        const int now = trimBar(n)->value();
+        EXPECT_NE(now, before);
+        EXPECT_EQ(trimEdit(n)->text(), QString::number(now - 16384));
+        EXPECT_NE(received(), "");
+        const auto sent = frames(0xFB);
+        EXPECT_EQ(sent.size(), requests.size());
+        for (const auto& f : sent) EXPECT_EQ(f, trimFrame(n, now));
+        EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working)[n - 1], now);
+    }
 }
 
 // ---- the trims shown ------------------------------------------------------------

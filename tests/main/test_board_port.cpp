@@ -1,9 +1,13 @@
 // The main window's serial port: opened at start for the stored entry,
-// reopened when the port list closes, closed at exit; the caption around
-// board commands and a close request while a command waits.
+// reopened when the port list closes or the wheel chooses on it, closed at
+// exit; the caption around board commands and a close request while a
+// command waits.
 #include "MainFixture.h"
 
 #include "PtyPeer.h"
+#include "UserInput.h"
+#include "boardsim/BoardSim.h"
+#include "protocol/SettingsCommands.h"
 #include "platform/Adapters.h"
 #include "protocol/Cmd.h"
 #include "serial/CommX.h"
@@ -64,6 +68,41 @@ TEST_F(BoardPort, ClosingTheListOpensOrClosesThePort)
     w->CommPort->setCurrentIndex(0);
     emit w->CommPort->closeUp();
     EXPECT_FALSE(w->CommX1->IsOpen());
+}
+
+// The port list takes no focus, so no keys; the wheel over the closed list
+// chooses as the drop-down does: the chosen port is opened and the board
+// behind it answers, and "OFF" closes it again. A turn that moves no
+// choice opens nothing.
+TEST_F(BoardPort, WheelOverThePortListOpensThePortItChooses)
+{
+    boardsim::BoardSim sim;
+    sim.start();
+    writeIni("[Ports]\r\nCOM1=" + QByteArray::fromStdString(sim.slavePath()) + "\r\n");
+    start();
+    w->show();
+    ASSERT_EQ(w->CommPort->currentIndex(), 0);
+    ASSERT_FALSE(w->CommX1->IsOpen());
+    EXPECT_EQ(w->CommPort->focusPolicy(), Qt::NoFocus);
+
+    userinput::wheel(w->CommPort, 1);  // away: no entry before "OFF"
+    QApplication::processEvents();
+    EXPECT_EQ(w->CommPort->currentIndex(), 0);
+    EXPECT_TRUE(status().endsWith("> シリアルポートを閉じました")) << status().toStdString();
+
+    userinput::wheel(w->CommPort, -1);
+    EXPECT_EQ(w->CommPort->currentIndex(), 1);
+    ASSERT_TRUE(userinput::pumpUntil([&] { return w->CommX1->IsOpen(); }));
+    EXPECT_EQ(w->CommX1->PortNo(), 1);
+    EXPECT_TRUE(status().endsWith("> COM1 設定完了")) << status().toStdString();
+    QByteArray reply;
+    EXPECT_TRUE(cmd::ReadAlarmSetting(reply));
+    EXPECT_EQ(sim.requests(0xEB).size(), 1u);
+
+    userinput::wheel(w->CommPort, 1);
+    EXPECT_EQ(w->CommPort->currentIndex(), 0);
+    ASSERT_TRUE(userinput::pumpUntil([&] { return !w->CommX1->IsOpen(); }));
+    EXPECT_TRUE(status().endsWith("> シリアルポートを閉じました")) << status().toStdString();
 }
 
 TEST_F(BoardPort, CaptionIsTheTitleFromTheFirstCommandOn)
