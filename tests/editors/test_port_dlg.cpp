@@ -1,8 +1,9 @@
 // The channel table dialog on its own beside a pose editor, in a temporary
 // home, against the board simulator: named link and conversion sets stored,
 // found again after a restart, exported and imported, the names it refuses,
-// the name mode against a board that answers, fails or stays silent, and the
-// rate mode (also in a German locale).
+// the set chooser and the pose editor's link list worked with the keys and
+// the wheel, the name mode against a board that answers, fails or stays
+// silent, and the rate mode (also in a German locale).
 #include "CaseName.h"
 #include "DialogScript.h"
 #include "GermanLocale.h"

@@ -1,5 +1,5 @@
 // The trim dialog against the board simulator: the live trim frames of the
-// bars and edits at the ends of both ranges, the trims shown clamped, the
+// bars (dragged, by keys, by the wheel) and edits at the ends of both ranges, the trims shown clamped, the
 // pose editor's layout copied, and the trim file (save, load with its sleep
 // bracket and its values clamped to the bars, a failed board command of a
 // load, and the files that are refused with nothing sent).
