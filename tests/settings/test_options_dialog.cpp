@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -522,7 +523,7 @@ std::vector<OptionCase> failures()
     return rows;
 }
 
-class OptionChanges : public OptionsDialog, public ::testing::WithParamInterface<OptionCase> {
+class OptionBoard : public OptionsDialog {
 protected:
     // Cycle 2 and the report box on; slot bytes on the board whose bits are
     // clear, so every list shows "OFF" and a list's bit written without its
@@ -538,6 +539,8 @@ protected:
         return true;
     }
 };
+
+class OptionChanges : public OptionBoard, public ::testing::WithParamInterface<OptionCase> {};
 
 class OptionWriteSuccess : public OptionChanges {};
 
@@ -573,6 +576,83 @@ TEST_P(OptionWriteFailure, ShowsWhatTheBoardHolds)
 
 INSTANTIATE_TEST_SUITE_P(Changes, OptionWriteFailure, ::testing::ValuesIn(failures()),
                          [](const auto& info) { return caseName(info.param.what); });
+
+// A change made while another change's write waits for the board (the
+// exchange serves the event loop meanwhile: a held key, a quick wheel or a
+// second click come through) is written after that one: in the end the
+// board holds both and the controls show it, with no failure to report.
+// When the board refuses the first write, the controls show the board's
+// setting again, the second change's write with them.
+struct OverlapRow {
+    const char* what;
+    QWidget* (*focused)(TOptDlg&);  // has the focus before the first change
+    void (*first)(TOptDlg&);        // the change whose write is under way
+    void (*second)(TOptDlg&);       // made during its stored word write
+    bool refused;                   // the board refuses that write
+    uint16_t word;                  // the options then in the stored word
+    int alarmList;                  // AlarmList's entry at the end
+};
+
+void PrintTo(const OverlapRow& r, std::ostream* os) { *os << r.what; }
+
+class OptionChangeDuringAWrite : public OptionBoard, public ::testing::WithParamInterface<OverlapRow> {};
+
+TEST_P(OptionChangeDuringAWrite, IsWrittenAfterIt)
+{
+    const OverlapRow& row = GetParam();
+    ASSERT_TRUE(loadBoard());
+    ASSERT_TRUE(userinput::focus(row.focused(*dlg)));
+    if (row.refused) board.faultAt(2, Fault::refuseWrite(0xF2));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    board.whenBoardLogs(
+        [done](const boardsim::LogEntry& e) {
+            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == 0xF2;
+        },
+        [&, done](const boardsim::LogEntry&) {
+            *done = true;
+            ProtocolFixture::onUiThread([&] {
+                row.second(*dlg);
+                // A close-up queued by the second change comes while the
+                // first write still waits.
+                QCoreApplication::processEvents();
+            });
+        });
+    row.first(*dlg);
+    ASSERT_TRUE(*done);
+    ASSERT_TRUE(userinput::pumpUntil([&] { return !cmd::TransactBusy(); }));
+    board.clearBoardWatches();
+    constexpr uint16_t options = cmd::swPlayEndReport | cmd::swPropoControl | cmd::swOutputCycle |
+                                 cmd::swPropoPlay | cmd::swLowVoltageMotion;
+    EXPECT_EQ(sim().systemWord(Copy::Stored) & options, row.word) << sim().dump();
+    EXPECT_EQ(sim().systemWord(Copy::Working), sim().systemWord(Copy::Stored));
+    EXPECT_EQ(dlg->AlarmList->currentIndex(), row.alarmList);
+    expectControlsShowTheBoard();
+    EXPECT_EQ(board.statusLines.count(flowtext::CommFailed), row.refused ? 1 : 0)
+        << board.statusLines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OptionChangeDuringAWrite,
+    ::testing::Values(
+        OverlapRow{"space on a box while the wheel s cycle is written",
+                   [](TOptDlg& d) -> QWidget* { return d.Check7; },
+                   [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
+                   [](TOptDlg&) { userinput::press(Qt::Key_Space); }, false,
+                   cmd::swPlayEndReport | cmd::swPropoControl | (3 << 5), 0},
+        OverlapRow{"space on a box while a refused cycle write waits",
+                   [](TOptDlg& d) -> QWidget* { return d.Check7; },
+                   [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
+                   [](TOptDlg&) { userinput::press(Qt::Key_Space); }, true, cmd::swPlayEndReport | (2 << 5), 0},
+        OverlapRow{"a held down key on the cycle list",
+                   [](TOptDlg& d) -> QWidget* { return d.CycleList; },
+                   [](TOptDlg& d) { thenCloseUp(d.CycleList, [] { userinput::press(Qt::Key_Down); }); },
+                   [](TOptDlg&) { userinput::press(Qt::Key_Down); }, false, cmd::swPlayEndReport | (4 << 5), 0},
+        OverlapRow{"the wheel over the alarm list while a box is written",
+                   [](TOptDlg& d) -> QWidget* { return d.Check1; },
+                   [](TOptDlg&) { userinput::press(Qt::Key_Space); },
+                   [](TOptDlg& d) { userinput::wheel(d.AlarmList, -1); }, false,
+                   cmd::swPlayEndReport | cmd::swPropoPlay | cmd::swLowVoltageMotion | (2 << 5), 1}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 // ------------------------------------------------------------------ masks
 
