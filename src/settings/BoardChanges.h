@@ -19,8 +19,6 @@
 class TBoardChanges {
 public:
     void Run(int key, std::function<void()> work);
-    // Work is running (the dialog's handler runs inside its exchange).
-    bool Busy() const { return running_; }
 
 private:
     bool running_ = false;
