@@ -463,9 +463,14 @@ void expectTrigger(TAdDlg& d, boardsim::BoardSim& sim, Copy copy, int t)
     ASSERT_EQ(r.size(), 18u);
     const int level = d.Triggers.Levels[size_t(t)], motion = d.Triggers.Motions[size_t(t)];
     EXPECT_EQ(levelWord(r, t), analog::LevelWord(level, motion != 0));
-    if (motion != 0) EXPECT_EQ(r[size_t(t)], motion - 1);
-    for (int other = 0; other < 6; ++other)
-        if (other != t) EXPECT_EQ(levelWord(r, other), 0) << other;
+    if (motion != 0) {
+        EXPECT_EQ(r[size_t(t)], motion - 1);
+    }
+    for (int other = 0; other < 6; ++other) {
+        if (other != t) {
+            EXPECT_EQ(levelWord(r, other), 0) << other;
+        }
+    }
 }
 
 const AnalogChange kAnalogChanges[] = {
@@ -678,7 +683,9 @@ TEST_P(AnalogChangeDuringAWrite, IsWrittenAfterIt)
     EXPECT_EQ(board.sim().adMixing(Copy::Working, 2), mixing) << board.sim().dump();
     const Bytes triggers = board.sim().record(Record::SensorTriggers, Copy::Working);
     EXPECT_EQ(levelWord(triggers, 4), analog::LevelWord(level, row.motion != 0)) << board.sim().dump();
-    if (row.motion) EXPECT_EQ(triggers[4], row.motion - 1);
+    if (row.motion) {
+        EXPECT_EQ(triggers[4], row.motion - 1);
+    }
     EXPECT_TRUE(board.statusLines.isEmpty()) << board.statusLines.join('\n').toStdString();
 }
 
