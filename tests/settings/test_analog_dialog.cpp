@@ -3,8 +3,8 @@
 // live reference and AUTO, the trigger write on a release only, the stored
 // writes of the close in their order, and a status packet inside a reply.
 #include "CaseName.h"
+#include "FormInput.h"
 #include "ProtocolFixture.h"
-#include "UserInput.h"
 
 #include "chart/MixWords.h"
 #include "editors/SensorTriggers.h"
@@ -13,10 +13,8 @@
 #include "serial/CommX.h"
 #include "settings/AdDlg.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -34,6 +32,8 @@ using boardsim::Bytes;
 using boardsim::Copy;
 using boardsim::Fault;
 using boardsim::Record;
+using forminput::leftClick;
+using forminput::thenCloseUp;
 
 // A trigger record: six slot bytes, then six level words.
 Bytes triggerRecord(const std::array<uint8_t, 6>& slotBytes, const std::array<uint16_t, 6>& words)
@@ -373,27 +373,6 @@ TEST_F(AnalogDialog, PacketInsideAReplyDoesNotBreakTheExchange)
 
 // ---- changes by the mouse, the keyboard and the wheel ---------------------------------
 
-// A press and release of the left button at a point of w.
-void mouseClick(QWidget* w, QPoint at)
-{
-    for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
-                              std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-}
-
-// Runs act and waits for the close-up that follows the list's new choice
-// (the dialog's handler, connected first, has run by then).
-void thenCloseUp(plat::CloseUpComboBox* list, const std::function<void()>& act)
-{
-    bool closed = false;
-    const QMetaObject::Connection c = QObject::connect(list, &plat::CloseUpComboBox::closeUp, [&] { closed = true; });
-    act();
-    EXPECT_TRUE(userinput::pumpUntil([&] { return closed; })) << "no close-up after the choice";
-    QObject::disconnect(c);
-}
-
 // One way of making a change: the mouse (a choice in the open list and its
 // close-up, a click on a bar's right arrow or on AUTO), or the keyboard or
 // the wheel on the real control.
@@ -428,7 +407,7 @@ AnalogWay wheelOnList(ListAt list)
 
 AnalogWay clickRightArrow(BarAt bar)
 {
-    return {"mouse", [bar](TAdDlg& d) { mouseClick(bar(d), QPoint(bar(d)->width() - 4, bar(d)->height() / 2)); }};
+    return {"mouse", [bar](TAdDlg& d) { leftClick(bar(d), QPoint(bar(d)->width() - 4, bar(d)->height() / 2)); }};
 }
 
 AnalogWay keyOnBar(const char* what, BarAt bar, int key)
@@ -552,7 +531,7 @@ const AnalogChange kAnalogChanges[] = {
          EXPECT_EQ(r, (Bytes{0, 0, uint8_t(reference >> 8), uint8_t(reference & 0xFF), 0, 0}));
      }},
     {"AUTO on AD1", 0,
-     {{"mouse", [](TAdDlg& d) { mouseClick(d.AutoCalBtn, d.AutoCalBtn->rect().center()); }},
+     {{"mouse", [](TAdDlg& d) { leftClick(d.AutoCalBtn, d.AutoCalBtn->rect().center()); }},
       {"space", [](TAdDlg& d) {
            ASSERT_TRUE(userinput::focus(d.AutoCalBtn));
            userinput::press(Qt::Key_Space);

@@ -6,7 +6,7 @@
 #include "DialogScript.h"
 #include "ProtocolFixture.h"
 #include "TempDir.h"
-#include "UserInput.h"
+#include "FormInput.h"
 
 #include "chart/MessageDialog.h"
 #include "chart/TableDlg.h"
@@ -41,6 +41,7 @@ using boardsim::BoardSim;
 using boardsim::Copy;
 using boardsim::Fault;
 using boardsim::Record;
+using forminput::thenCloseUp;
 
 void clickOn(QWidget* w)
 {
@@ -58,17 +59,6 @@ void spaceOn(QWidget* w)
 {
     ASSERT_TRUE(userinput::focus(w));
     userinput::press(Qt::Key_Space);
-}
-
-// Runs act on a closed list and waits for the close-up its choice brings
-// (the dialog's handler, connected first, has run by then).
-void thenCloseUp(plat::CloseUpComboBox* list, const std::function<void()>& act)
-{
-    bool closed = false;
-    const QMetaObject::Connection c = QObject::connect(list, &plat::CloseUpComboBox::closeUp, [&] { closed = true; });
-    act();
-    EXPECT_TRUE(userinput::pumpUntil([&] { return closed; })) << "no close-up after the choice";
-    QObject::disconnect(c);
 }
 
 class OptionsDialog : public ::testing::Test {
@@ -634,7 +624,7 @@ TEST_P(OptionChangeDuringAWrite, IsWrittenAfterIt)
 INSTANTIATE_TEST_SUITE_P(
     Rows, OptionChangeDuringAWrite,
     ::testing::Values(
-        OverlapRow{"space on a box while the wheel s cycle is written",
+        OverlapRow{"space on a box while the cycle the wheel chose is written",
                    [](TOptDlg& d) -> QWidget* { return d.Check7; },
                    [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
                    [](TOptDlg&) { userinput::press(Qt::Key_Space); }, false,

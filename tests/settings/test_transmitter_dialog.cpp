@@ -2,8 +2,8 @@
 // transmitter button's flow with the board streaming its inputs.
 #include "CaseName.h"
 #include "DialogScript.h"
+#include "FormInput.h"
 #include "ProtocolFixture.h"
-#include "UserInput.h"
 
 #include "chart/ChartDocument.h"
 #include "chart/Compiler.h"
@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -144,15 +143,6 @@ TEST_F(TransmitterDialog, AFailedAutoWriteReadsNothing)
 
 // ---- changes by the mouse, the keyboard and the wheel ------------------------
 
-void mouseClick(QWidget* w, QPoint at)
-{
-    for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
-                              std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-}
-
 void keyOn(QWidget* w, int key)
 {
     ASSERT_TRUE(userinput::focus(w));
@@ -169,7 +159,7 @@ struct ReferenceChange {
 
 const ReferenceChange kReferenceChanges[] = {
     {"PA2 bar",
-     {{"mouse", [](TPropoDlg& d) { mouseClick(d.PScrBar[1], QPoint(d.PScrBar[1]->width() - 4, d.PScrBar[1]->height() / 2)); }},
+     {{"mouse", [](TPropoDlg& d) { forminput::leftClick(d.PScrBar[1], QPoint(d.PScrBar[1]->width() - 4, d.PScrBar[1]->height() / 2)); }},
       {"right", [](TPropoDlg& d) { keyOn(d.PScrBar[1], Qt::Key_Right); }},
       {"home", [](TPropoDlg& d) { keyOn(d.PScrBar[1], Qt::Key_Home); }},
       {"wheel", [](TPropoDlg& d) { userinput::wheel(d.PScrBar[1], -1); }}},
@@ -180,7 +170,7 @@ const ReferenceChange kReferenceChanges[] = {
          return std::array<uint8_t, 4>{10, uint8_t(value), 200, 127};
      }},
     {"AUTO of PA3",
-     {{"mouse", [](TPropoDlg& d) { mouseClick(d.ACBtn[2], d.ACBtn[2]->rect().center()); }},
+     {{"mouse", [](TPropoDlg& d) { forminput::leftClick(d.ACBtn[2], d.ACBtn[2]->rect().center()); }},
       {"space", [](TPropoDlg& d) { keyOn(d.ACBtn[2], Qt::Key_Space); }}},
      [](const TPropoDlg&) { return std::array<uint8_t, 4>{10, 20, 70, 127}; }},
 };
@@ -255,7 +245,7 @@ TEST_F(TransmitterDialog, AChangeDuringAWriteIsWrittenAfterIt)
             *done = true;
             ProtocolFixture::onUiThread([&] {
                 userinput::wheel(dlg.PScrBar[1], -1);
-                mouseClick(dlg.ACBtn[3], dlg.ACBtn[3]->rect().center());
+                forminput::leftClick(dlg.ACBtn[3], dlg.ACBtn[3]->rect().center());
             });
         });
     userinput::press(Qt::Key_Right);
