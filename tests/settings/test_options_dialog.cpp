@@ -4,9 +4,9 @@
 // the dialog, with the forms connected in the program's order).
 #include "CaseName.h"
 #include "DialogScript.h"
+#include "FormInput.h"
 #include "ProtocolFixture.h"
 #include "TempDir.h"
-#include "FormInput.h"
 
 #include "chart/MessageDialog.h"
 #include "chart/TableDlg.h"
