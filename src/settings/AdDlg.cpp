@@ -37,6 +37,10 @@ constexpr int TriggerSlotBytes = SensorTriggerCount;  // bytes 0..5
 constexpr int MixRows = 8;                             // gain lists per column
 constexpr int GainListRows = 30;
 
+// The board work of the changes, by what it writes (TBoardChanges): the
+// mixing row, the live reference and AUTO of each input, the triggers.
+constexpr int kMixingOf = 0, kReferenceOf = 3, kAutoOf = 6, kTriggers = 9;
+
 QLineEdit* readOnlyEdit(QWidget* parent, const char* name, int width, bool yellow = false)
 {
     auto* e = new QLineEdit(parent);
@@ -464,6 +468,10 @@ void TAdDlg::AdChannelChange(int Index)
     ShowTriggers(Index);
 }
 
+// The fields and the display change at once; what goes to the board runs
+// one change at a time (changes_), and a write that waited sends the fields
+// as they are when its turn comes.
+
 void TAdDlg::ScrollBar1Scroll(int& Position, bool End)
 {
     (void)End;  // the end of a scroll sends the final reference once more
@@ -471,15 +479,19 @@ void TAdDlg::ScrollBar1Scroll(int& Position, bool End)
     Position = std::clamp(Position, 0, ReferenceMax);
     Reference[size_t(input)] = uint16_t(Position);
     CalEdit->setText(plat::intToStr(Position));
-    cmd::SetAdReferenceLive(uint8_t(input), Position);
+    changes_.Run(kReferenceOf + input,
+                 [this, input] { cmd::SetAdReferenceLive(uint8_t(input), Reference[size_t(input)]); });
 }
 
 void TAdDlg::AutoCalBtnClick()
 {
-    cmd::SetAdReferenceLive(uint8_t(Input()), AutoReference);
-    // The reference group follows with the next status packet.
-    QByteArray reply;
-    if (cmd::ReadAdReference(false, reply)) SetReferences(reply);
+    const int input = Input();
+    changes_.Run(kAutoOf + input, [this, input] {
+        cmd::SetAdReferenceLive(uint8_t(input), AutoReference);
+        // The reference group follows with the next status packet.
+        QByteArray reply;
+        if (cmd::ReadAdReference(false, reply)) SetReferences(reply);
+    });
 }
 
 void TAdDlg::ComboBoxCloseUp(int Channel)
@@ -488,8 +500,10 @@ void TAdDlg::ComboBoxCloseUp(int Channel)
     if (!list || list->currentIndex() < 0) return;
     const int input = Input();
     MixIndex[size_t(input)][size_t(Channel - 1)] = uint8_t(std::clamp(list->currentIndex(), 0, MixGainCount - 1));
-    QByteArray row = EncodeMixing(input);
-    cmd::WriteAdMixing(true, false, uint8_t(input), row);
+    changes_.Run(kMixingOf + input, [this, input] {
+        QByteArray row = EncodeMixing(input);
+        cmd::WriteAdMixing(true, false, uint8_t(input), row);
+    });
 }
 
 void TAdDlg::MotListCloseUp(int Line)
@@ -497,7 +511,7 @@ void TAdDlg::MotListCloseUp(int Line)
     plat::CloseUpComboBox* list = MotList(Line);
     if (!list || list->currentIndex() < 0) return;
     Triggers.Motions[size_t(TriggerIndex(Input(), Line))] = std::clamp(list->currentIndex(), 0, cmd::MotionChoiceCount - 1);
-    writeTriggers(false);
+    changes_.Run(kTriggers, [this] { writeTriggers(false); });
 }
 
 void TAdDlg::SensScrollScroll(int Line, int& Position, bool End)
@@ -508,5 +522,5 @@ void TAdDlg::SensScrollScroll(int Line, int& Position, bool End)
     Triggers.Levels[size_t(TriggerIndex(Input(), Line))] = Position;
     edit->setText(plat::intToStr(Position));
     // Only the release writes: a drag would send a record per step.
-    if (End) writeTriggers(false);
+    if (End) changes_.Run(kTriggers, [this] { writeTriggers(false); });
 }

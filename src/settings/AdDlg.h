@@ -13,7 +13,10 @@
 // stored copies again). While the dialog is open every change goes to the
 // board's working copy at once: the reference live on every scroll event,
 // a gain when its list closes, a trigger when its motion list closes or its
-// level bar is let go. There is no OK or Cancel.
+// level bar is let go. A list moved with the keys or the wheel closes as
+// after the mouse, and a bar reports its keys and the wheel as scrolls. A
+// change made while the write of another one waits for the board is
+// written after it. There is no OK or Cancel.
 //
 // The trigger levels and motions are the program's shared trigger state
 // (editors/SensorTriggers.h): the setting editor builds its sensor captions
@@ -25,6 +28,7 @@
 
 #include "editors/SensorTriggers.h"
 #include "protocol/BoardRecords.h"
+#include "settings/BoardChanges.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -183,6 +187,7 @@ private:
     std::array<plat::ScrollBar*, analog::LinesPerInput> SensScrolls{};
     std::array<plat::CloseUpComboBox*, analog::LinesPerInput> MotLists{};
     std::array<QLineEdit*, analog::LinesPerInput> LevelEdits{};
+    TBoardChanges changes_;
 };
 
 // The program's one analog input dialog, set by the program while it exists.

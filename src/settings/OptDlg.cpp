@@ -35,6 +35,9 @@ constexpr uint16_t kOptionBits = cmd::swPropoPlay | cmd::swStartSwitchMotion | c
                                  cmd::swPropoControl | cmd::swBit10 | cmd::swOutputCycle;
 constexpr int kCycleShift = 5;
 
+// The board writes of the dialog's changes, one at a time (TBoardChanges).
+enum ChangeKey { kOptionWord, kStartMotions, kAlarm, kSerialServoMask, kZvmMask };
+
 // The board's raw threshold unit is 0.01539 V: one tenth of a volt is
 // 1 / 0.1539 raw units.
 constexpr double kTenthsPerRaw = 0.1539;
@@ -394,17 +397,20 @@ bool TOptDlg::WriteOptions()
     return cmd::WriteSystemWord(true, false, word);
 }
 
-void TOptDlg::CheckMouseUp()
+void TOptDlg::writeOptionWord()
 {
-    if (!WriteOptions()) showHeldAfterFailure();
+    changes_.Run(kOptionWord, [this] {
+        if (!WriteOptions()) showHeldAfterFailure();
+    });
 }
 
-void TOptDlg::CycleListCloseUp()
-{
-    if (!WriteOptions()) showHeldAfterFailure();
-}
+void TOptDlg::CheckMouseUp() { writeOptionWord(); }
 
-void TOptDlg::BtnListCloseUp()
+void TOptDlg::CycleListCloseUp() { writeOptionWord(); }
+
+void TOptDlg::BtnListCloseUp() { changes_.Run(kStartMotions, [this] { writeStartMotions(); }); }
+
+void TOptDlg::writeStartMotions()
 {
     QByteArray reply;
     if (!cmd::ReadStartMotions(reply)) {
@@ -426,7 +432,9 @@ void TOptDlg::BtnListCloseUp()
     if (!ok) showHeldAfterFailure();
 }
 
-void TOptDlg::StoreAlarm()
+void TOptDlg::StoreAlarm() { changes_.Run(kAlarm, [this] { storeAlarm(); }); }
+
+void TOptDlg::storeAlarm()
 {
     bool ok = WriteOptions();
     QByteArray reply;
@@ -458,7 +466,9 @@ void TOptDlg::AlmVoltBtnMouseUp() { StoreAlarm(); }
 
 // A mask write: the boxes keep the user's change only once the board took
 // it; after a failure they show the board's mask again.
-void TOptDlg::SSV_CMouseUp()
+void TOptDlg::SSV_CMouseUp() { changes_.Run(kSerialServoMask, [this] { writeSerialServoMask(); }); }
+
+void TOptDlg::writeSerialServoMask()
 {
     const QByteArray mask = GetSerialServoMask();
     QByteArray data = mask;
@@ -471,7 +481,9 @@ void TOptDlg::SSV_CMouseUp()
     if (pose_) pose_->SetServoRanges(mask);
 }
 
-void TOptDlg::ZVM_CMouseUp()
+void TOptDlg::ZVM_CMouseUp() { changes_.Run(kZvmMask, [this] { writeZvmMask(); }); }
+
+void TOptDlg::writeZvmMask()
 {
     const QByteArray mask = GetZvmMask();
     QByteArray data = mask;

@@ -13,9 +13,13 @@
 // stays only once the board took it; after a failed exchange every control
 // of the options, the slot lists and the threshold (or the boxes of the
 // mask written) shows the board's setting again and the status line says
-// "通信失敗".
+// "通信失敗". A box ticked with Space and a list moved with the keys or
+// the wheel write as the mouse does (the adapters report them as a release
+// and a close-up). A change made while the write of another one waits for
+// the board (a held key, a quick wheel) is written after it.
 
 #include "platform/Adapters.h"
+#include "settings/BoardChanges.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -76,7 +80,8 @@ public:
     QByteArray GetSerialServoMask() const;
     QByteArray GetZvmMask() const;
 
-    // Handlers.
+    // Handlers. Each one's board work waits for the work of another
+    // change that runs (its exchange serves the event loop).
     void CheckMouseUp();
     void CycleListCloseUp();
     void BtnListCloseUp();
@@ -125,6 +130,12 @@ private:
     // After a failed exchange: every one of those controls back to the
     // board's settings, and "通信失敗" on the status line.
     void showHeldAfterFailure();
+    // The handlers' board work.
+    void writeOptionWord();
+    void writeStartMotions();
+    void storeAlarm();
+    void writeSerialServoMask();
+    void writeZvmMask();
 
     const TTableDlg* table_ = nullptr;
     QPointer<TPrmDlg> pose_;
@@ -139,6 +150,7 @@ private:
     uint16_t heldWord_ = 0;
     QByteArray heldStart_ = QByteArray(2, 0);
     QByteArray heldAlarm_ = QByteArray(3, 0);
+    TBoardChanges changes_;
 };
 
 // The program's one options dialog, set by the program while it exists.

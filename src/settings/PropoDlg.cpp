@@ -25,6 +25,10 @@ namespace {
 // reference.
 constexpr uint8_t kTakePresent = 0xFF;
 
+// The board work of the changes (TBoardChanges): the references, AUTO of
+// each input.
+constexpr int kReferences = 0, kAutoOf = 1;
+
 QLineEdit* newEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(parent);
@@ -193,20 +197,25 @@ bool TPropoDlg::readWorking()
     return true;
 }
 
+// A write runs one change at a time (changes_); one that waited sends the
+// references as they are when its turn comes.
+
 void TPropoDlg::PScrBarScroll(int input, int& position, bool end)
 {
     if (input < 0 || input >= InputCount) return;
     Reference[size_t(input)] = uint8_t(std::clamp(position, 0, BarMax));
     PCal[size_t(input)]->setText(QString::number(Reference[size_t(input)]));
     // Dragging sends nothing: the references go once, when the bar is let go.
-    if (end) writeWorking(Reference);
+    if (end) changes_.Run(kReferences, [this] { writeWorking(Reference); });
 }
 
 void TPropoDlg::ACBtnClick(int input)
 {
     if (input < 0 || input >= InputCount) return;
-    std::array<uint8_t, InputCount> refs = Reference;
-    refs[size_t(input)] = kTakePresent;
-    // The display follows with the next status packet.
-    if (writeWorking(refs)) readWorking();
+    changes_.Run(kAutoOf + input, [this, input] {
+        std::array<uint8_t, InputCount> refs = Reference;
+        refs[size_t(input)] = kTakePresent;
+        // The display follows with the next status packet.
+        if (writeWorking(refs)) readWorking();
+    });
 }

@@ -8,9 +8,12 @@
 // StoreToBoard after the dialog has closed. The present values come only
 // from the transmitter status packets, which never write to the board.
 // There is no OK or Cancel and no message: a failed working write leaves the
-// value shown.
+// value shown. A bar reports its keys and the wheel as scrolls; a change
+// made while the write of another one waits for the board is written after
+// it.
 
 #include "platform/Adapters.h"
+#include "settings/BoardChanges.h"
 
 #include <QDialog>
 #include <array>
@@ -66,6 +69,8 @@ private:
     // take the present value).
     static bool writeWorking(const std::array<uint8_t, InputCount>& refs);
     bool readWorking();
+
+    TBoardChanges changes_;
 };
 
 // The program's one transmitter input dialog, set by the program while it exists.

@@ -3,6 +3,7 @@
 // live reference and AUTO, the trigger write on a release only, the stored
 // writes of the close in their order, and a status packet inside a reply.
 #include "CaseName.h"
+#include "FormInput.h"
 #include "ProtocolFixture.h"
 
 #include "chart/MixWords.h"
@@ -18,7 +19,12 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,6 +32,8 @@ using boardsim::Bytes;
 using boardsim::Copy;
 using boardsim::Fault;
 using boardsim::Record;
+using forminput::leftClick;
+using forminput::thenCloseUp;
 
 // A trigger record: six slot bytes, then six level words.
 Bytes triggerRecord(const std::array<uint8_t, 6>& slotBytes, const std::array<uint16_t, 6>& words)
@@ -362,6 +370,320 @@ TEST_F(AnalogDialog, PacketInsideAReplyDoesNotBreakTheExchange)
     EXPECT_EQ(received(), "E1 E2");
     EXPECT_EQ(board.sim().record(Record::SensorTriggers, Copy::Working)[1], 2);
 }
+
+// ---- changes by the mouse, the keyboard and the wheel ---------------------------------
+
+// One way of making a change: the mouse (a choice in the open list and its
+// close-up, a click on a bar's right arrow or on AUTO), or the keyboard or
+// the wheel on the real control.
+struct AnalogWay {
+    std::string what;
+    std::function<void(TAdDlg&)> act;
+};
+
+using ListAt = plat::CloseUpComboBox* (*)(TAdDlg&);
+using BarAt = plat::ScrollBar* (*)(TAdDlg&);
+
+AnalogWay chooseInList(ListAt list, int index)
+{
+    return {"mouse", [list, index](TAdDlg& d) {
+                list(d)->setCurrentIndex(index);
+                emit list(d)->closeUp();
+            }};
+}
+
+AnalogWay keyOnList(const char* what, ListAt list, int key, const char* text = "")
+{
+    return {what, [list, key, text](TAdDlg& d) {
+                ASSERT_TRUE(userinput::focus(list(d)));
+                thenCloseUp(list(d), [&] { userinput::press(key, Qt::NoModifier, QString::fromLatin1(text)); });
+            }};
+}
+
+AnalogWay wheelOnList(ListAt list)
+{
+    return {"wheel", [list](TAdDlg& d) { thenCloseUp(list(d), [&] { userinput::wheel(list(d), -1); }); }};
+}
+
+AnalogWay clickRightArrow(BarAt bar)
+{
+    return {"mouse", [bar](TAdDlg& d) { leftClick(bar(d), QPoint(bar(d)->width() - 4, bar(d)->height() / 2)); }};
+}
+
+AnalogWay keyOnBar(const char* what, BarAt bar, int key)
+{
+    return {what, [bar, key](TAdDlg& d) {
+                ASSERT_TRUE(userinput::focus(bar(d)));
+                userinput::press(key);
+            }};
+}
+
+AnalogWay wheelOnBar(BarAt bar)
+{
+    return {"wheel", [bar](TAdDlg& d) { userinput::wheel(bar(d), -1); }};
+}
+
+// A change on the tab it is made on, each way it can be made, the working
+// write a refusal hits (0: a live command, which has no answer to refuse),
+// and the check that a copy of the board holds what the control shows.
+struct AnalogChange {
+    const char* what;
+    int tab;
+    std::vector<AnalogWay> ways;  // the mouse first
+    int writeOpcode;
+    void (*holds)(TAdDlg&, boardsim::BoardSim&, Copy);
+};
+
+// The trigger record of a copy holds trigger t with the dialog's level and
+// motion (enabled), every other trigger disabled with level 0.
+void expectTrigger(TAdDlg& d, boardsim::BoardSim& sim, Copy copy, int t)
+{
+    const Bytes r = sim.record(Record::SensorTriggers, copy);
+    ASSERT_EQ(r.size(), 18u);
+    const int level = d.Triggers.Levels[size_t(t)], motion = d.Triggers.Motions[size_t(t)];
+    EXPECT_EQ(levelWord(r, t), analog::LevelWord(level, motion != 0));
+    if (motion != 0) {
+        EXPECT_EQ(r[size_t(t)], motion - 1);
+    }
+    for (int other = 0; other < 6; ++other) {
+        if (other != t) {
+            EXPECT_EQ(levelWord(r, other), 0) << other;
+        }
+    }
+}
+
+const AnalogChange kAnalogChanges[] = {
+    {"gain of CH3 on AD3 to x 1", 2,
+     {chooseInList([](TAdDlg& d) { return d.ComboBox(3); }, 64),
+      keyOnList("down", [](TAdDlg& d) { return d.ComboBox(3); }, Qt::Key_Down),
+      wheelOnList([](TAdDlg& d) { return d.ComboBox(3); }),
+      keyOnList("letter", [](TAdDlg& d) { return d.ComboBox(3); }, Qt::Key_X, "x")},
+     0xE4,
+     [](TAdDlg& d, boardsim::BoardSim& sim, Copy copy) {
+         EXPECT_EQ(d.ComboBox(3)->currentText(), "x 1");
+         Bytes row(24, 0);
+         row[2] = 0x81;
+         EXPECT_EQ(sim.adMixing(copy, 2), row);
+     }},
+    {"gain of CH1 on AD2 from x 5 to OFF", 1,
+     {chooseInList([](TAdDlg& d) { return d.ComboBox(1); }, 63),
+      keyOnList("letter", [](TAdDlg& d) { return d.ComboBox(1); }, Qt::Key_O, "o")},
+     0xE4,
+     [](TAdDlg& d, boardsim::BoardSim& sim, Copy copy) {
+         EXPECT_EQ(d.ComboBox(1)->currentText(), "OFF");
+         EXPECT_EQ(sim.adMixing(copy, 1), Bytes(24, 0));
+     }},
+    {"gain of CH24 on AD1 to x 63", 0,
+     {chooseInList([](TAdDlg& d) { return d.ComboBox(24); }, 126),
+      keyOnList("end", [](TAdDlg& d) { return d.ComboBox(24); }, Qt::Key_End)},
+     0xE4,
+     [](TAdDlg& d, boardsim::BoardSim& sim, Copy copy) {
+         EXPECT_EQ(d.ComboBox(24)->currentText(), "x 63");
+         Bytes row(24, 0);
+         row[23] = 0xBF;
+         EXPECT_EQ(sim.adMixing(copy, 0), row);
+     }},
+    {"motion of AD2 line 1 to M1", 1,
+     {chooseInList([](TAdDlg& d) { return d.MotList(0); }, 1),
+      keyOnList("down", [](TAdDlg& d) { return d.MotList(0); }, Qt::Key_Down),
+      wheelOnList([](TAdDlg& d) { return d.MotList(0); }),
+      keyOnList("letter", [](TAdDlg& d) { return d.MotList(0); }, Qt::Key_M, "m")},
+     0xE2,
+     [](TAdDlg& d, boardsim::BoardSim& sim, Copy copy) {
+         EXPECT_EQ(d.MotList(0)->currentIndex(), 1);
+         EXPECT_EQ(d.Triggers.Motions[2], 1);
+         expectTrigger(d, sim, copy, 2);
+     }},
+    {"motion of AD1 line 2 to S5", 0,
+     {chooseInList([](TAdDlg& d) { return d.MotList(1); }, 85),
+      keyOnList("end", [](TAdDlg& d) { return d.MotList(1); }, Qt::Key_End)},
+     0xE2,
+     [](TAdDlg& d, boardsim::BoardSim& sim, Copy copy) {
+         EXPECT_EQ(d.MotList(1)->currentText(), "S5");
+         EXPECT_EQ(d.Triggers.Motions[1], 85);
+         expectTrigger(d, sim, copy, 1);
+     }},
+    {"level of AD3 line 1", 2,
+     {clickRightArrow([](TAdDlg& d) { return d.SensScroll(0); }),
+      keyOnBar("right", [](TAdDlg& d) { return d.SensScroll(0); }, Qt::Key_Right),
+      keyOnBar("end", [](TAdDlg& d) { return d.SensScroll(0); }, Qt::Key_End),
+      wheelOnBar([](TAdDlg& d) { return d.SensScroll(0); })},
+     0xE2,
+     [](TAdDlg& d, boardsim::BoardSim& sim, Copy copy) {
+         const int level = d.SensScroll(0)->value();
+         EXPECT_NE(level, 0);
+         EXPECT_EQ(d.Edit1->text(), QString::number(level));
+         EXPECT_EQ(d.Triggers.Levels[4], level);
+         expectTrigger(d, sim, copy, 4);
+     }},
+    {"reference of AD2", 1,
+     {clickRightArrow([](TAdDlg& d) { return d.ScrollBar1; }),
+      keyOnBar("right", [](TAdDlg& d) { return d.ScrollBar1; }, Qt::Key_Right),
+      keyOnBar("page down", [](TAdDlg& d) { return d.ScrollBar1; }, Qt::Key_PageDown),
+      wheelOnBar([](TAdDlg& d) { return d.ScrollBar1; })},
+     0,
+     [](TAdDlg& d, boardsim::BoardSim& sim, Copy copy) {
+         const int reference = d.ScrollBar1->value();
+         EXPECT_NE(reference, 5);
+         EXPECT_EQ(d.CalEdit->text(), QString::number(reference));
+         EXPECT_EQ(d.Reference[1], reference);
+         const Bytes r = sim.record(Record::AdReference, copy);
+         EXPECT_EQ(r, (Bytes{0, 0, uint8_t(reference >> 8), uint8_t(reference & 0xFF), 0, 0}));
+     }},
+    {"AUTO on AD1", 0,
+     {{"mouse", [](TAdDlg& d) { leftClick(d.AutoCalBtn, d.AutoCalBtn->rect().center()); }},
+      {"space", [](TAdDlg& d) {
+           ASSERT_TRUE(userinput::focus(d.AutoCalBtn));
+           userinput::press(Qt::Key_Space);
+       }}},
+     0,
+     [](TAdDlg& d, boardsim::BoardSim& sim, Copy copy) {
+         EXPECT_EQ(d.Reference[0], 700);
+         EXPECT_EQ(sim.record(Record::AdReference, copy), (Bytes{0x02, 0xBC, 0, 0x05, 0, 0}));
+     }},
+};
+
+struct AnalogCase {
+    std::string what;
+    const AnalogChange* change;
+    const AnalogWay* way;
+    bool refused;  // the board refuses the working write
+};
+
+void PrintTo(const AnalogCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<AnalogCase> analogCases()
+{
+    std::vector<AnalogCase> rows;
+    for (const AnalogChange& c : kAnalogChanges)
+        for (const AnalogWay& w : c.ways) {
+            rows.push_back({std::string(c.what) + " " + w.what, &c, &w, false});
+            if (c.writeOpcode) rows.push_back({std::string(c.what) + " " + w.what + " refused", &c, &w, true});
+        }
+    return rows;
+}
+
+// The board: on AD2 the gain x 5 for CH1, the references 0 but AD2's 5 in
+// the working copy, AD1 reading 700; every trigger OFF at level 0.
+class AnalogChanges : public AnalogDialog, public ::testing::WithParamInterface<AnalogCase> {
+protected:
+    void SetUp() override
+    {
+        AnalogDialog::SetUp();
+        Bytes row(24, 0);
+        row[0] = 0x85;
+        board.sim().setAdMixing(Copy::Stored, 1, row);
+        board.sim().setRecord(Record::AdReference, {0, 0, 0, 0x05, 0, 0}, Copy::Working);
+        boardsim::Inputs in;
+        in.ad = {700, 0, 0};
+        board.sim().setInputs(in);
+        ASSERT_TRUE(dlg->LoadFromBoard());
+        dlg->show();
+    }
+};
+
+// Every way does what the mouse does: the working copy holds the change at
+// once. A refused working write leaves the change shown and nothing said,
+// as after the mouse: the close writes it to the stored copy.
+TEST_P(AnalogChanges, ReachTheBoardAsByTheMouse)
+{
+    const AnalogCase& c = GetParam();
+    selectTab(c.change->tab);
+    received();
+    board.statusLines.clear();
+    const Bytes triggersBefore = board.sim().record(Record::SensorTriggers, Copy::Working);
+    const Bytes mixingBefore = board.sim().adMixing(Copy::Working, c.change->tab);
+    if (c.refused) board.sim().addFault(Fault::refuseWrite(c.change->writeOpcode, boardsim::kForever));
+    c.way->act(*dlg);
+    received();
+    board.sim().clearFaults();
+    if (!c.refused) {
+        c.change->holds(*dlg, board.sim(), Copy::Working);
+    } else {
+        EXPECT_EQ(board.sim().record(Record::SensorTriggers, Copy::Working), triggersBefore);
+        EXPECT_EQ(board.sim().adMixing(Copy::Working, c.change->tab), mixingBefore);
+        ASSERT_TRUE(dlg->StoreToBoard());
+        c.change->holds(*dlg, board.sim(), Copy::Stored);
+    }
+    EXPECT_TRUE(board.statusLines.isEmpty()) << board.statusLines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AnalogChanges, ::testing::ValuesIn(analogCases()),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// A change made while the write of another one waits for the board (a held
+// key, a quick wheel: the exchange serves the event loop) is written after
+// it: the working copy ends with what every control shows.
+struct OverlapRow {
+    const char* what;
+    void (*first)(TAdDlg&);   // on AD3; its write is under way
+    int opcode;               // the request of that write
+    void (*second)(TAdDlg&);  // made while the board has not answered it
+    int gain;                 // CH3's entry at the end
+    int motion;               // line 1's entry at the end
+    bool levelMoved;          // line 1's level is off 0 at the end
+};
+
+void PrintTo(const OverlapRow& r, std::ostream* os) { *os << r.what; }
+
+class AnalogChangeDuringAWrite : public AnalogDialog, public ::testing::WithParamInterface<OverlapRow> {};
+
+TEST_P(AnalogChangeDuringAWrite, IsWrittenAfterIt)
+{
+    const OverlapRow& row = GetParam();
+    ASSERT_TRUE(dlg->LoadFromBoard());
+    dlg->show();
+    selectTab(2);
+    board.statusLines.clear();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    board.whenBoardLogs(
+        [done, &row](const boardsim::LogEntry& e) {
+            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == row.opcode;
+        },
+        [&, done](const boardsim::LogEntry&) {
+            *done = true;
+            ProtocolFixture::onUiThread([&] {
+                row.second(*dlg);
+                QCoreApplication::processEvents();  // a close-up it queued
+            });
+        });
+    row.first(*dlg);
+    ASSERT_TRUE(*done);
+    ASSERT_TRUE(userinput::pumpUntil([&] { return !cmd::TransactBusy(); }));
+    board.clearBoardWatches();
+
+    EXPECT_EQ(dlg->ComboBox(3)->currentIndex(), row.gain);
+    EXPECT_EQ(dlg->MotList(0)->currentIndex(), row.motion);
+    const int level = dlg->SensScroll(0)->value();
+    EXPECT_EQ(level != 0, row.levelMoved);
+    EXPECT_EQ(dlg->Edit1->text(), QString::number(level));
+    Bytes mixing(24, 0);
+    mixing[2] = char(MixGain(row.gain));
+    EXPECT_EQ(board.sim().adMixing(Copy::Working, 2), mixing) << board.sim().dump();
+    const Bytes triggers = board.sim().record(Record::SensorTriggers, Copy::Working);
+    EXPECT_EQ(levelWord(triggers, 4), analog::LevelWord(level, row.motion != 0)) << board.sim().dump();
+    if (row.motion) {
+        EXPECT_EQ(triggers[4], row.motion - 1);
+    }
+    EXPECT_TRUE(board.statusLines.isEmpty()) << board.statusLines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AnalogChangeDuringAWrite,
+    ::testing::Values(
+        OverlapRow{"a held down key on a gain list",
+                   [](TAdDlg& d) {
+                       ASSERT_TRUE(userinput::focus(d.ComboBox(3)));
+                       thenCloseUp(d.ComboBox(3), [] { userinput::press(Qt::Key_Down); });
+                   },
+                   0xE4, [](TAdDlg&) { userinput::press(Qt::Key_Down); }, 65, 0, false},
+        OverlapRow{"the wheel over a motion list while a gain is written",
+                   [](TAdDlg& d) { thenCloseUp(d.ComboBox(3), [&] { userinput::wheel(d.ComboBox(3), -1); }); },
+                   0xE4, [](TAdDlg& d) { userinput::wheel(d.MotList(0), -1); }, 64, 1, false},
+        OverlapRow{"the wheel over a level bar while a motion is written",
+                   [](TAdDlg& d) { thenCloseUp(d.MotList(0), [&] { userinput::wheel(d.MotList(0), -1); }); },
+                   0xE2, [](TAdDlg& d) { userinput::wheel(d.SensScroll(0), 1); }, 63, 1, true}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 // ---- references --------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // the dialog, with the forms connected in the program's order).
 #include "CaseName.h"
 #include "DialogScript.h"
+#include "FormInput.h"
 #include "ProtocolFixture.h"
 #include "TempDir.h"
 
@@ -25,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -37,6 +41,7 @@ using boardsim::BoardSim;
 using boardsim::Copy;
 using boardsim::Fault;
 using boardsim::Record;
+using forminput::thenCloseUp;
 
 void clickOn(QWidget* w)
 {
@@ -47,6 +52,13 @@ void clickOn(QWidget* w)
         QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     }
+}
+
+// Space on the focused box, as a user ticks it with the keyboard.
+void spaceOn(QWidget* w)
+{
+    ASSERT_TRUE(userinput::focus(w));
+    userinput::press(Qt::Key_Space);
 }
 
 class OptionsDialog : public ::testing::Test {
@@ -302,7 +314,7 @@ TEST_F(OptionsDialog, AFailedAlarmReadSkipsTheAlarmWriteAfterTheOptions)
     EXPECT_EQ(board.statusLines, QStringList{flowtext::CommFailed});
 }
 
-// ------------------------------------------- failed option and slot writes
+// ------------------------------------------------- changes and failed writes
 
 void pressUpArrow(TOptDlg& d, QEvent::Type type)
 {
@@ -313,86 +325,152 @@ void pressUpArrow(TOptDlg& d, QEvent::Type type)
     QApplication::sendEvent(up, &e);
 }
 
-// One change the user makes, from the board state the fixture sets, and the
-// exchange of the write the fault hits, counted from the change's first.
+// One way of making a change: the mouse (a click on a box, a choice in the
+// open list and its close-up, a click on an arrow of the up-down), or the
+// keyboard or the wheel on the real control, as the user works it. Every way
+// of one change leaves the board and the controls alike.
+struct Way {
+    std::string what;
+    std::function<void(TOptDlg&)> act;
+    bool mouse = false;
+};
+
+using BoxOf = plat::CheckBox* TOptDlg::*;
+using ListOf = plat::CloseUpComboBox* TOptDlg::*;
+
+struct Key {
+    int key;
+    const char* text = "";
+};
+
+Way clickBox(BoxOf box)
+{
+    return {"mouse", [box](TOptDlg& d) { clickOn(d.*box); }, true};
+}
+
+Way spaceOnBox(BoxOf box)
+{
+    return {"space", [box](TOptDlg& d) { spaceOn(d.*box); }};
+}
+
+Way chooseInList(ListOf list, int index)
+{
+    return {"mouse",
+            [list, index](TOptDlg& d) {
+                (d.*list)->setCurrentIndex(index);
+                emit (d.*list)->closeUp();
+            },
+            true};
+}
+
+// Keys pressed on the focused closed list, one after the other as a quick
+// typist or a held key gives them.
+Way keysOnList(const char* what, ListOf list, std::vector<Key> keys)
+{
+    return {what, [list, keys](TOptDlg& d) {
+                plat::CloseUpComboBox* box = d.*list;
+                ASSERT_TRUE(userinput::focus(box));
+                thenCloseUp(box, [&] {
+                    for (const Key& k : keys) userinput::press(k.key, Qt::NoModifier, QString::fromLatin1(k.text));
+                });
+            }};
+}
+
+// Notches of the wheel over the closed list (away from the user when
+// positive); the focus stays where it was.
+Way wheelOnList(ListOf list, int notches)
+{
+    return {"wheel", [list, notches](TOptDlg& d) {
+                plat::CloseUpComboBox* box = d.*list;
+                thenCloseUp(box, [&] {
+                    for (int i = 0; i < std::abs(notches); ++i) userinput::wheel(box, notches > 0 ? 1 : -1);
+                });
+            }};
+}
+
+std::vector<Key> times(int n, int key) { return std::vector<Key>(size_t(n), Key{key}); }
+
+// One change the user makes, from the board state the fixture sets, each way
+// it can be made, and the exchange of the write the fault hits, counted from
+// the change's first.
 struct OptionChange {
     const char* what;
-    void (*change)(TOptDlg&);       // the choice and the event that writes it
+    std::vector<Way> ways;          // the mouse first
     bool (*shown)(const TOptDlg&);  // the control shows the choice
     int exchange;
     int opcode;
 };
 
-void PrintTo(const OptionChange& c, std::ostream* os) { *os << c.what; }
-
 // The options are read, written to the stored copy (2), then the working
 // copy (3); a slot list first reads the start motions, writes the options
 // (3, 4) and then the start motions (5); the alarm writes the options (2, 3),
-// reads the alarm setting and writes it (5).
+// reads the alarm setting and writes it (5). The lists start on "OFF" (the
+// slot lists: M1..M80 are entries 1..80, S1..S5 81..85) and on 20 ms.
 const OptionChange kChanges[] = {
-    {"transmitter play box on", [](TOptDlg& d) { clickOn(d.Check1); },
+    {"transmitter play box on", {clickBox(&TOptDlg::Check1), spaceOnBox(&TOptDlg::Check1)},
      [](const TOptDlg& d) { return d.Check1->isChecked(); }, 2, 0xF2},
-    {"report box off", [](TOptDlg& d) { clickOn(d.Check5); },
+    {"report box off", {clickBox(&TOptDlg::Check5), spaceOnBox(&TOptDlg::Check5)},
      [](const TOptDlg& d) { return !d.Check5->isChecked(); }, 2, 0xF2},
-    {"DWX1 box on", [](TOptDlg& d) { clickOn(d.Check7); },
+    {"DWX1 box on", {clickBox(&TOptDlg::Check7), spaceOnBox(&TOptDlg::Check7)},
      [](const TOptDlg& d) { return d.Check7->isChecked(); }, 2, 0xF2},
     {"cycle 32 5 ms",
-     [](TOptDlg& d) {
-         d.CycleList->setCurrentIndex(7);
-         emit d.CycleList->closeUp();
-     },
+     {chooseInList(&TOptDlg::CycleList, 7), keysOnList("end", &TOptDlg::CycleList, {{Qt::Key_End}}),
+      wheelOnList(&TOptDlg::CycleList, -5)},
      [](const TOptDlg& d) { return d.CycleList->currentIndex() == 7; }, 2, 0xF2},
     {"start switch slot 4",
-     [](TOptDlg& d) {
-         d.BtnList->setCurrentIndex(5);
-         emit d.BtnList->closeUp();
-     },
+     {chooseInList(&TOptDlg::BtnList, 5), keysOnList("down", &TOptDlg::BtnList, times(5, Qt::Key_Down)),
+      wheelOnList(&TOptDlg::BtnList, -5)},
      [](const TOptDlg& d) { return d.BtnList->currentIndex() == 5; }, 5, 0xEF},
     {"power on slot 5",
-     [](TOptDlg& d) {
-         d.StartList->setCurrentIndex(6);
-         emit d.StartList->closeUp();
-     },
+     {chooseInList(&TOptDlg::StartList, 6), keysOnList("down", &TOptDlg::StartList, times(6, Qt::Key_Down)),
+      wheelOnList(&TOptDlg::StartList, -6)},
      [](const TOptDlg& d) { return d.StartList->currentIndex() == 6; }, 5, 0xEF},
     {"low voltage slot 10",
-     [](TOptDlg& d) {
-         d.AlarmList->setCurrentIndex(11);
-         emit d.AlarmList->closeUp();
-     },
+     {chooseInList(&TOptDlg::AlarmList, 11), keysOnList("down", &TOptDlg::AlarmList, times(11, Qt::Key_Down)),
+      wheelOnList(&TOptDlg::AlarmList, -11)},
      [](const TOptDlg& d) { return d.AlarmList->currentIndex() == 11; }, 5, 0xEC},
     {"threshold one step up",
-     [](TOptDlg& d) {
-         pressUpArrow(d, QEvent::MouseButtonPress);
-         pressUpArrow(d, QEvent::MouseButtonRelease);
-     },
+     {{"mouse",
+       [](TOptDlg& d) {
+           pressUpArrow(d, QEvent::MouseButtonPress);
+           pressUpArrow(d, QEvent::MouseButtonRelease);
+       },
+       true}},
      [](const TOptDlg& d) {
          return d.AlmVoltBtn->position() == 61 && d.AlmVoltEdit->text() == QStringLiteral("06.1V");
      },
      5, 0xEC},
+    {"cycle 22 5 ms",
+     {chooseInList(&TOptDlg::CycleList, 3), keysOnList("down", &TOptDlg::CycleList, {{Qt::Key_Down}}),
+      wheelOnList(&TOptDlg::CycleList, -1)},
+     [](const TOptDlg& d) { return d.CycleList->currentIndex() == 3; }, 2, 0xF2},
+    {"cycle 17 5 ms",
+     {chooseInList(&TOptDlg::CycleList, 1), keysOnList("up", &TOptDlg::CycleList, {{Qt::Key_Up}}),
+      wheelOnList(&TOptDlg::CycleList, 1)},
+     [](const TOptDlg& d) { return d.CycleList->currentIndex() == 1; }, 2, 0xF2},
+    {"power on M1",
+     {chooseInList(&TOptDlg::StartList, 1), keysOnList("letter", &TOptDlg::StartList, {{Qt::Key_M, "m"}})},
+     [](const TOptDlg& d) { return d.StartList->currentIndex() == 1; }, 5, 0xEF},
+    {"low voltage S1",
+     {chooseInList(&TOptDlg::AlarmList, 81), keysOnList("letter", &TOptDlg::AlarmList, {{Qt::Key_S, "s"}}),
+      keysOnList("end up", &TOptDlg::AlarmList,
+                 {{Qt::Key_End}, {Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_Up}})},
+     [](const TOptDlg& d) { return d.AlarmList->currentIndex() == 81; }, 5, 0xEC},
 };
 
 // The same changes with the fault on the other write that carries them: the
 // working copy of the word (the stored copy took it, so the box keeps it),
 // and the options written before the slot bytes (the list's bit).
 const OptionChange kOtherWrites[] = {
-    {"DWX1 box on working copy", kChanges[2].change, kChanges[2].shown, 3, 0xF2},
-    {"start switch slot 4 options", kChanges[4].change, kChanges[4].shown, 3, 0xF2},
-    {"low voltage slot 10 options", kChanges[6].change, kChanges[6].shown, 2, 0xF2},
+    {"DWX1 box on working copy", kChanges[2].ways, kChanges[2].shown, 3, 0xF2},
+    {"start switch slot 4 options", kChanges[4].ways, kChanges[4].shown, 3, 0xF2},
+    {"low voltage slot 10 options", kChanges[6].ways, kChanges[6].shown, 2, 0xF2},
 };
-
-std::vector<OptionChange> failingWrites()
-{
-    std::vector<OptionChange> rows(std::begin(kChanges), std::end(kChanges));
-    rows.insert(rows.end(), std::begin(kOtherWrites), std::end(kOtherWrites));
-    return rows;
-}
 
 struct WriteFault {
     const char* what;
     Fault (*make)(int opcode);
 };
-
-void PrintTo(const WriteFault& f, std::ostream* os) { *os << f.what; }
 
 const WriteFault kWriteFaults[] = {
     {"refused", [](int op) { return Fault::refuseWrite(op); }},
@@ -400,7 +478,42 @@ const WriteFault kWriteFaults[] = {
     {"hung up", [](int op) { return Fault::hangUp(op); }},
 };
 
-class OptionChanges : public OptionsDialog {
+// One way of one change, with the fault on its write (none for a success).
+struct OptionCase {
+    std::string what;
+    const OptionChange* change;
+    const Way* way;
+    const WriteFault* fault;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<OptionCase> successes()
+{
+    std::vector<OptionCase> rows;
+    for (const OptionChange& c : kChanges)
+        for (const Way& w : c.ways) rows.push_back({std::string(c.what) + " " + w.what, &c, &w, nullptr});
+    return rows;
+}
+
+// The mouse with every fault; the keyboard and the wheel with a refused
+// write (the failure takes the same path, whatever made the change).
+std::vector<OptionCase> failures()
+{
+    std::vector<OptionCase> rows;
+    std::vector<const OptionChange*> changes;
+    for (const OptionChange& c : kChanges) changes.push_back(&c);
+    for (const OptionChange& c : kOtherWrites) changes.push_back(&c);
+    for (const OptionChange* change : changes)
+        for (const Way& w : change->ways)
+                for (const WriteFault& f : kWriteFaults) {
+                    if (!w.mouse && &f != &kWriteFaults[0]) continue;
+                    rows.push_back({std::string(change->what) + " " + w.what + " " + f.what, change, &w, &f});
+                }
+    return rows;
+}
+
+class OptionBoard : public OptionsDialog {
 protected:
     // Cycle 2 and the report box on; slot bytes on the board whose bits are
     // clear, so every list shows "OFF" and a list's bit written without its
@@ -417,42 +530,119 @@ protected:
     }
 };
 
-class OptionWriteSuccess : public OptionChanges, public ::testing::WithParamInterface<OptionChange> {};
+class OptionChanges : public OptionBoard, public ::testing::WithParamInterface<OptionCase> {};
+
+class OptionWriteSuccess : public OptionChanges {};
 
 TEST_P(OptionWriteSuccess, ShowsTheNewValue)
 {
-    const OptionChange& c = GetParam();
+    const OptionCase& c = GetParam();
     ASSERT_TRUE(loadBoard());
-    c.change(*dlg);
-    EXPECT_TRUE(c.shown(*dlg));
+    c.way->act(*dlg);
+    EXPECT_TRUE(c.change->shown(*dlg));
     expectControlsShowTheBoard();
     EXPECT_FALSE(board.statusLines.contains(flowtext::CommFailed)) << board.statusLines.join('\n').toStdString();
+    // One change, one write of the options (a burst of keys or notches is
+    // written once, with the last choice).
+    EXPECT_EQ(sim().requests(0xF2).size(), 2u) << sim().dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, OptionWriteSuccess, ::testing::ValuesIn(kChanges),
+INSTANTIATE_TEST_SUITE_P(Changes, OptionWriteSuccess, ::testing::ValuesIn(successes()),
                          [](const auto& info) { return caseName(info.param.what); });
 
 // After a failed write the control shows what the board holds, not the
 // user's choice, and the status line says so once.
-class OptionWriteFailure : public OptionChanges,
-                           public ::testing::WithParamInterface<std::tuple<OptionChange, WriteFault>> {};
+class OptionWriteFailure : public OptionChanges {};
 
 TEST_P(OptionWriteFailure, ShowsWhatTheBoardHolds)
 {
-    const auto& [c, f] = GetParam();
+    const OptionCase& c = GetParam();
     ASSERT_TRUE(loadBoard());
-    board.faultAt(c.exchange, f.make(c.opcode));
-    c.change(*dlg);
+    board.faultAt(c.change->exchange, c.fault->make(c.change->opcode));
+    c.way->act(*dlg);
     expectControlsShowTheBoard();
     EXPECT_EQ(board.statusLines.count(flowtext::CommFailed), 1) << board.statusLines.join('\n').toStdString();
 }
 
+INSTANTIATE_TEST_SUITE_P(Changes, OptionWriteFailure, ::testing::ValuesIn(failures()),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// A change made while another change's write waits for the board (the
+// exchange serves the event loop meanwhile: a held key, a quick wheel or a
+// second click come through) is written after that one: in the end the
+// board holds both and the controls show it, with no failure to report.
+// When the board refuses the first write, the controls show the board's
+// setting again, the second change's write with them.
+struct OverlapRow {
+    const char* what;
+    QWidget* (*focused)(TOptDlg&);  // has the focus before the first change
+    void (*first)(TOptDlg&);        // the change whose write is under way
+    void (*second)(TOptDlg&);       // made during its stored word write
+    bool refused;                   // the board refuses that write
+    uint16_t word;                  // the options then in the stored word
+    int alarmList;                  // AlarmList's entry at the end
+};
+
+void PrintTo(const OverlapRow& r, std::ostream* os) { *os << r.what; }
+
+class OptionChangeDuringAWrite : public OptionBoard, public ::testing::WithParamInterface<OverlapRow> {};
+
+TEST_P(OptionChangeDuringAWrite, IsWrittenAfterIt)
+{
+    const OverlapRow& row = GetParam();
+    ASSERT_TRUE(loadBoard());
+    ASSERT_TRUE(userinput::focus(row.focused(*dlg)));
+    if (row.refused) board.faultAt(2, Fault::refuseWrite(0xF2));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    board.whenBoardLogs(
+        [done](const boardsim::LogEntry& e) {
+            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == 0xF2;
+        },
+        [&, done](const boardsim::LogEntry&) {
+            *done = true;
+            ProtocolFixture::onUiThread([&] {
+                row.second(*dlg);
+                // A close-up queued by the second change comes while the
+                // first write still waits.
+                QCoreApplication::processEvents();
+            });
+        });
+    row.first(*dlg);
+    ASSERT_TRUE(*done);
+    ASSERT_TRUE(userinput::pumpUntil([&] { return !cmd::TransactBusy(); }));
+    board.clearBoardWatches();
+    constexpr uint16_t options = cmd::swPlayEndReport | cmd::swPropoControl | cmd::swOutputCycle |
+                                 cmd::swPropoPlay | cmd::swLowVoltageMotion;
+    EXPECT_EQ(sim().systemWord(Copy::Stored) & options, row.word) << sim().dump();
+    EXPECT_EQ(sim().systemWord(Copy::Working), sim().systemWord(Copy::Stored));
+    EXPECT_EQ(dlg->AlarmList->currentIndex(), row.alarmList);
+    expectControlsShowTheBoard();
+    EXPECT_EQ(board.statusLines.count(flowtext::CommFailed), row.refused ? 1 : 0)
+        << board.statusLines.join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Changes, OptionWriteFailure,
-    ::testing::Combine(::testing::ValuesIn(failingWrites()), ::testing::ValuesIn(kWriteFaults)),
-    [](const auto& info) {
-        return caseName(std::string(std::get<0>(info.param).what) + " " + std::get<1>(info.param).what);
-    });
+    Rows, OptionChangeDuringAWrite,
+    ::testing::Values(
+        OverlapRow{"space on a box while the cycle the wheel chose is written",
+                   [](TOptDlg& d) -> QWidget* { return d.Check7; },
+                   [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
+                   [](TOptDlg&) { userinput::press(Qt::Key_Space); }, false,
+                   cmd::swPlayEndReport | cmd::swPropoControl | (3 << 5), 0},
+        OverlapRow{"space on a box while a refused cycle write waits",
+                   [](TOptDlg& d) -> QWidget* { return d.Check7; },
+                   [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
+                   [](TOptDlg&) { userinput::press(Qt::Key_Space); }, true, cmd::swPlayEndReport | (2 << 5), 0},
+        OverlapRow{"a held down key on the cycle list",
+                   [](TOptDlg& d) -> QWidget* { return d.CycleList; },
+                   [](TOptDlg& d) { thenCloseUp(d.CycleList, [] { userinput::press(Qt::Key_Down); }); },
+                   [](TOptDlg&) { userinput::press(Qt::Key_Down); }, false, cmd::swPlayEndReport | (4 << 5), 0},
+        OverlapRow{"the wheel over the alarm list while a box is written",
+                   [](TOptDlg& d) -> QWidget* { return d.Check1; },
+                   [](TOptDlg&) { userinput::press(Qt::Key_Space); },
+                   [](TOptDlg& d) { userinput::wheel(d.AlarmList, -1); }, false,
+                   cmd::swPlayEndReport | cmd::swPropoPlay | cmd::swLowVoltageMotion | (2 << 5), 1}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 // ------------------------------------------------------------------ masks
 
@@ -485,8 +675,9 @@ TEST_F(OptionsDialog, ARefusedSerialServoMaskLeavesThePoseRanges)
 }
 
 // A mask write that fails puts the boxes back to the mask the board holds
-// and says so; the next box clicked then writes the board's mask with only
-// its own change. After a hang-up every click fails and is put back.
+// and says so; the next box ticked then writes the board's mask with only
+// its own change. After a hang-up every tick fails and is put back. The
+// mouse and Space on the focused box alike.
 struct MaskFailure {
     const char* what;
     bool serial;      // the serial-servo group, else the ZVM group
@@ -496,11 +687,19 @@ struct MaskFailure {
 
 void PrintTo(const MaskFailure& c, std::ostream* os) { *os << c.what; }
 
-class MaskWriteFailure : public OptionsDialog, public ::testing::WithParamInterface<MaskFailure> {};
+// A box ticked by the mouse or by Space on the focused box.
+struct Tick {
+    const char* what;
+    void (*tick)(QWidget*);
+};
+
+void PrintTo(const Tick& t, std::ostream* os) { *os << t.what; }
+
+class MaskWriteFailure : public OptionsDialog, public ::testing::WithParamInterface<std::tuple<MaskFailure, Tick>> {};
 
 TEST_P(MaskWriteFailure, PutsTheBoxesBackToTheBoardsMask)
 {
-    const MaskFailure& c = GetParam();
+    const auto& [c, t] = GetParam();
     const Record record = c.serial ? Record::SerialServoMask : Record::ZvmChannelMask;
     const auto& boxes = c.serial ? dlg->SSV_C : dlg->ZVM_C;
     sim().setRecord(record, {0x01, 0x00, 0x80});  // channels 1 and 24
@@ -509,7 +708,7 @@ TEST_P(MaskWriteFailure, PutsTheBoxesBackToTheBoardsMask)
     board.statusLines.clear();
 
     board.faultAt(1, c.fault);
-    clickOn(boxes[3]);
+    t.tick(boxes[3]);
     EXPECT_FALSE(boxes[3]->isChecked());
     EXPECT_TRUE(boxes[1]->isChecked());
     EXPECT_TRUE(boxes[24]->isChecked());
@@ -517,7 +716,7 @@ TEST_P(MaskWriteFailure, PutsTheBoxesBackToTheBoardsMask)
     EXPECT_FALSE(pose->IsSerialServo(3));
 
     board.statusLines.clear();
-    clickOn(boxes[9]);
+    t.tick(boxes[9]);
     EXPECT_EQ(boxes[9]->isChecked(), !c.lineGone);
     EXPECT_FALSE(boxes[3]->isChecked());
     EXPECT_EQ(board.statusLines.contains(flowtext::CommFailed), c.lineGone);
@@ -532,12 +731,16 @@ TEST_P(MaskWriteFailure, PutsTheBoxesBackToTheBoardsMask)
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, MaskWriteFailure,
-    ::testing::Values(MaskFailure{"serial servo write refused", true, Fault::refuseWrite(0xEA), false},
-                      MaskFailure{"serial servo write unanswered", true, Fault::mute(0xEA), false},
-                      MaskFailure{"serial servo line hung up", true, Fault::hangUp(0xEA), true},
-                      MaskFailure{"zvm write refused", false, Fault::refuseWrite(0xDD), false},
-                      MaskFailure{"zvm line hung up", false, Fault::hangUp(0xDD), true}),
-    [](const auto& info) { return caseName(info.param.what); });
+    ::testing::Combine(
+        ::testing::Values(MaskFailure{"serial servo write refused", true, Fault::refuseWrite(0xEA), false},
+                          MaskFailure{"serial servo write unanswered", true, Fault::mute(0xEA), false},
+                          MaskFailure{"serial servo line hung up", true, Fault::hangUp(0xEA), true},
+                          MaskFailure{"zvm write refused", false, Fault::refuseWrite(0xDD), false},
+                          MaskFailure{"zvm line hung up", false, Fault::hangUp(0xDD), true}),
+        ::testing::Values(Tick{"mouse", clickOn}, Tick{"space", spaceOn})),
+    [](const auto& info) {
+        return caseName(std::string(std::get<0>(info.param).what) + " " + std::get<1>(info.param).what);
+    });
 
 TEST_F(OptionsDialog, AZvmBoxWritesItsMask)
 {
@@ -663,6 +866,43 @@ TEST_F(OptionsFromTheMainWindow, SlotListsShowTheSlotTablesNamesAndDates)
         }
         EXPECT_EQ(dlg->BtnList->itemText(3), entries[2]);
         EXPECT_TRUE(dlg->AlarmList->itemText(82).startsWith(QStringLiteral("S2 dance ")));
+        return int(QDialog::Rejected);
+    });
+    main->findChild<QToolButton*>("OptionBtn")->click();
+    EXPECT_TRUE(script.done());
+}
+
+// What the user changed with the keys and the wheel is on the board: the
+// next opening shows it again, as after the same changes by the mouse.
+TEST_F(OptionsFromTheMainWindow, KeyAndWheelChangesAreThereAtTheNextOpening)
+{
+    sim->setSystemWord(Copy::Stored, 0x0000);
+    script.expectModal([&](QDialog*) {
+        dlg->show();
+        spaceOn(dlg->Check5);
+        EXPECT_TRUE(userinput::focus(dlg->CycleList));
+        thenCloseUp(dlg->CycleList, [] { userinput::press(Qt::Key_Down); });
+        thenCloseUp(dlg->BtnList, [&] { userinput::wheel(dlg->BtnList, -1); });
+        spaceOn(dlg->SSV_C[7]);
+        spaceOn(dlg->ZVM_C[2]);
+        dlg->hide();
+        return int(QDialog::Rejected);
+    });
+    main->findChild<QToolButton*>("OptionBtn")->click();
+    ASSERT_TRUE(script.done());
+    const uint16_t word = sim->systemWord(Copy::Stored);
+    EXPECT_EQ(word & (cmd::swPlayEndReport | cmd::swOutputCycle | cmd::swStartSwitchMotion),
+              cmd::swPlayEndReport | (1 << 5) | cmd::swStartSwitchMotion);
+    EXPECT_EQ(sim->record(Record::StartMotions)[0], 0);  // M1, slot 0
+    EXPECT_EQ(sim->record(Record::SerialServoMask), (boardsim::Bytes{0x40, 0x00, 0x00}));
+    EXPECT_EQ(sim->record(Record::ZvmChannelMask), (boardsim::Bytes{0x02, 0x00, 0x00}));
+
+    script.expectModal([&](QDialog*) {
+        EXPECT_TRUE(dlg->Check5->isChecked());
+        EXPECT_EQ(dlg->CycleList->currentText(), QStringLiteral("17.5ms"));
+        EXPECT_EQ(dlg->BtnList->currentIndex(), 1);
+        EXPECT_TRUE(dlg->SSV_C[7]->isChecked());
+        EXPECT_TRUE(dlg->ZVM_C[2]->isChecked());
         return int(QDialog::Rejected);
     });
     main->findChild<QToolButton*>("OptionBtn")->click();

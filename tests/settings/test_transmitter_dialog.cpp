@@ -1,6 +1,8 @@
 // The transmitter input dialog against the board simulator, alone and in the
 // transmitter button's flow with the board streaming its inputs.
+#include "CaseName.h"
 #include "DialogScript.h"
+#include "FormInput.h"
 #include "ProtocolFixture.h"
 
 #include "chart/ChartDocument.h"
@@ -17,7 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -131,6 +139,126 @@ TEST_F(TransmitterDialog, AFailedAutoWriteReadsNothing)
     dlg.ACBtn[0]->click();
     EXPECT_TRUE(sim().requests(0xDF).empty());
     EXPECT_EQ(dlg.Reference[0], 10);
+}
+
+// ---- changes by the mouse, the keyboard and the wheel ------------------------
+
+void keyOn(QWidget* w, int key)
+{
+    ASSERT_TRUE(userinput::focus(w));
+    userinput::press(key);
+}
+
+// One change, each way it can be made, and what the references then are
+// (the ones the board's working copy holds, and the dialog with it).
+struct ReferenceChange {
+    const char* what;
+    std::vector<std::pair<const char*, void (*)(TPropoDlg&)>> ways;  // the mouse first
+    std::array<uint8_t, 4> (*references)(const TPropoDlg&);
+};
+
+const ReferenceChange kReferenceChanges[] = {
+    {"PA2 bar",
+     {{"mouse", [](TPropoDlg& d) { forminput::leftClick(d.PScrBar[1], QPoint(d.PScrBar[1]->width() - 4, d.PScrBar[1]->height() / 2)); }},
+      {"right", [](TPropoDlg& d) { keyOn(d.PScrBar[1], Qt::Key_Right); }},
+      {"home", [](TPropoDlg& d) { keyOn(d.PScrBar[1], Qt::Key_Home); }},
+      {"wheel", [](TPropoDlg& d) { userinput::wheel(d.PScrBar[1], -1); }}},
+     [](const TPropoDlg& d) {
+         const int value = d.PScrBar[1]->value();
+         EXPECT_NE(value, 20);
+         EXPECT_EQ(d.PCal[1]->text(), QString::number(value));
+         return std::array<uint8_t, 4>{10, uint8_t(value), 200, 127};
+     }},
+    {"AUTO of PA3",
+     {{"mouse", [](TPropoDlg& d) { forminput::leftClick(d.ACBtn[2], d.ACBtn[2]->rect().center()); }},
+      {"space", [](TPropoDlg& d) { keyOn(d.ACBtn[2], Qt::Key_Space); }}},
+     [](const TPropoDlg&) { return std::array<uint8_t, 4>{10, 20, 70, 127}; }},
+};
+
+struct ReferenceCase {
+    std::string what;
+    const ReferenceChange* change;
+    void (*act)(TPropoDlg&);
+    bool refused;  // the board refuses the working write
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<ReferenceCase> referenceCases()
+{
+    std::vector<ReferenceCase> rows;
+    for (const ReferenceChange& c : kReferenceChanges)
+        for (const auto& [way, act] : c.ways)
+            for (bool refused : {false, true})
+                rows.push_back({std::string(c.what) + " " + way + (refused ? " refused" : ""), &c, act, refused});
+    return rows;
+}
+
+class TransmitterChanges : public TransmitterDialog, public ::testing::WithParamInterface<ReferenceCase> {};
+
+// Every way does what the mouse does. A refused write changes nothing on the
+// board and says nothing, as after the mouse: a bar keeps the reference it
+// shows, and the close stores it; AUTO keeps the reference it had.
+TEST_P(TransmitterChanges, ReachTheBoardAsByTheMouse)
+{
+    const ReferenceCase& c = GetParam();
+    ASSERT_TRUE(load());
+    dlg.show();
+    const Bytes working = sim().record(Record::PropoReference, Copy::Working);
+    if (c.refused) sim().addFault(Fault::refuseWrite(0xE0, boardsim::kForever));
+    c.act(dlg);
+    const bool autoRow = c.change == &kReferenceChanges[1];
+    if (!c.refused) {
+        const std::array<uint8_t, 4> refs = c.change->references(dlg);
+        EXPECT_EQ(dlg.Reference, refs);
+        EXPECT_EQ(sim().record(Record::PropoReference, Copy::Working), Bytes(refs.begin(), refs.end()));
+        EXPECT_EQ(sim().requests(0xE0).size(), 1u) << sim().dump();
+    } else {
+        sim().clearFaults();
+        EXPECT_EQ(sim().record(Record::PropoReference, Copy::Working), working);
+        const std::array<uint8_t, 4> refs =
+            autoRow ? std::array<uint8_t, 4>{10, 20, 200, 127} : c.change->references(dlg);
+        EXPECT_EQ(dlg.Reference, refs);
+        ASSERT_TRUE(dlg.StoreToBoard());
+        EXPECT_EQ(sim().record(Record::PropoReference, Copy::Stored), Bytes(refs.begin(), refs.end()));
+    }
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TransmitterChanges, ::testing::ValuesIn(referenceCases()),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// A bar moved or AUTO pressed while the write of another change waits for
+// the board (a held key: the exchange serves the event loop) is written
+// after it: the working copy ends with what the dialog shows.
+TEST_F(TransmitterDialog, AChangeDuringAWriteIsWrittenAfterIt)
+{
+    ASSERT_TRUE(load());
+    dlg.show();
+    ASSERT_TRUE(userinput::focus(dlg.PScrBar[0]));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    board.whenBoardLogs(
+        [done](const boardsim::LogEntry& e) {
+            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == 0xE0;
+        },
+        [&, done](const boardsim::LogEntry&) {
+            *done = true;
+            ProtocolFixture::onUiThread([&] {
+                userinput::wheel(dlg.PScrBar[1], -1);
+                forminput::leftClick(dlg.ACBtn[3], dlg.ACBtn[3]->rect().center());
+            });
+        });
+    userinput::press(Qt::Key_Right);
+    ASSERT_TRUE(*done);
+    ASSERT_TRUE(board.pumpUntil([] { return !cmd::TransactBusy(); }));
+    board.clearBoardWatches();
+    const int pa2 = dlg.PScrBar[1]->value();
+    EXPECT_NE(pa2, 20);
+    EXPECT_EQ(dlg.PScrBar[0]->value(), 11);
+    EXPECT_EQ(dlg.Reference, (std::array<uint8_t, 4>{11, uint8_t(pa2), 200, 80}));
+    EXPECT_EQ(sim().record(Record::PropoReference, Copy::Working), (Bytes{11, uint8_t(pa2), 200, 80}))
+        << sim().dump();
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join(' ').toStdString();
 }
 
 // The flow with the stream on: the packets show the present values and the

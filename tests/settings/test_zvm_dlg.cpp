@@ -9,6 +9,7 @@
 #include "DialogScript.h"
 #include "ProtocolFixture.h"
 #include "TempDir.h"
+#include "UserInput.h"
 
 #include "editors/PrmDlg.h"
 #include "protocol/Cmd.h"
@@ -17,7 +18,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -359,6 +362,83 @@ TEST_F(ZvmList, ClosingTheEditorUntouchedWritesLevelsOutsideTheListsAsOne)
     EXPECT_EQ(written(WritePwm), block);
     EXPECT_EQ(row(2)[TZVMDlg::colDeadBand], QStringLiteral("1"));
 }
+
+// A change in the parameter editor made with the keyboard or the wheel goes
+// into the block written when the editor closes, as a change by the mouse
+// does: the servo holds what the editor showed. (The editor's bars take no
+// focus; the wheel works them.)
+struct EditorInputCase {
+    std::string name;
+    int channel;                       // 1: a serial servo, 2: a PWM servo
+    QWidget* (*control)(TZVMPrm&);
+    int key;                           // on the focused control; 0: a wheel notch towards the user
+    const char* text;
+    // The block read, patched to what the servo must hold.
+    void (*expect)(const TZVMPrm&, QByteArray&);
+};
+
+class ZvmListEditorInput : public ZvmList, public ::testing::WithParamInterface<EditorInputCase> {};
+
+TEST_P(ZvmListEditorInput, GoesIntoTheWrittenBlock)
+{
+    const EditorInputCase& c = GetParam();
+    setMode(true);
+    const bool serial = c.channel == 1;
+    QByteArray expected = serial ? sio1 : pwm2;
+    DialogScript script;
+    script.expectModal([&](QDialog*) {
+        editor.show();
+        QWidget* control = c.control(editor);
+        if (c.key) {
+            EXPECT_TRUE(userinput::focus(control));
+            userinput::press(c.key, Qt::NoModifier, QString::fromLatin1(c.text));
+        } else {
+            userinput::wheel(control, -1);
+        }
+        QCoreApplication::processEvents();
+        c.expect(editor, expected);
+        editor.hide();
+        return int(QDialog::Rejected);
+    });
+    doubleClick(centreOf(c.channel));
+    EXPECT_TRUE(script.done());
+    EXPECT_NE(expected, serial ? sio1 : pwm2) << "the input changed nothing";
+    EXPECT_EQ(written(serial ? WriteSio : WritePwm).toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(ProtocolFixture::toQ(serial ? board.sim().zvmSioParams(0) : board.sim().zvmPwmParams(1)), expected);
+    EXPECT_FALSE(board.statusLines.contains(QStringLiteral("通信失敗")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edit, ZvmListEditorInput,
+    ::testing::Values(
+        EditorInputCase{"SerialPunchDown", 1, [](TZVMPrm& e) -> QWidget* { return e.Punch; }, Qt::Key_Down, "",
+                        [](const TZVMPrm&, QByteArray& b) { b[zvm::PunchByte] = 6; }},
+        EditorInputCase{"SerialPunchWheel", 1, [](TZVMPrm& e) -> QWidget* { return e.Punch; }, 0, "",
+                        [](const TZVMPrm&, QByteArray& b) { b[zvm::PunchByte] = 6; }},
+        EditorInputCase{"SerialPunchTypedOne", 1, [](TZVMPrm& e) -> QWidget* { return e.Punch; }, Qt::Key_1, "1",
+                        [](const TZVMPrm&, QByteArray& b) { b[zvm::PunchByte] = 10; }},
+        EditorInputCase{"SerialReverseTypedO", 1, [](TZVMPrm& e) -> QWidget* { return e.Reverse; }, Qt::Key_O, "o",
+                        [](const TZVMPrm&, QByteArray& b) { b[zvm::FlagsByte] = char(0xF1); }},
+        EditorInputCase{"SerialStretchBarWheel", 1, [](TZVMPrm& e) -> QWidget* { return e.StrScr1; }, 0, "",
+                        [](const TZVMPrm& e, QByteArray& b) {
+                            EXPECT_EQ(e.Edit1->text(), QString::number(e.StrScr1->value()));
+                            b[zvm::StretchByte[0]] = char(e.StrScr1->value());
+                        }},
+        EditorInputCase{"SerialLimitLBarWheel", 1, [](TZVMPrm& e) -> QWidget* { return e.LimitL; }, 0, "",
+                        [](const TZVMPrm& e, QByteArray& b) {
+                            EXPECT_EQ(e.Edit7->text(), QString::number(e.LimitL->value() * 10));
+                            setWord(b, zvm::LimitLByte, e.LimitL->value() * 10);
+                        }},
+        EditorInputCase{"PwmStretchDown", 2, [](TZVMPrm& e) -> QWidget* { return e.Stretch1; }, Qt::Key_Down, "",
+                        [](const TZVMPrm&, QByteArray& b) { b[zvm::StretchByte[0]] = 4; }},
+        EditorInputCase{"PwmPowerFreeWheel", 2, [](TZVMPrm& e) -> QWidget* { return e.PowFreeP; }, 0, "",
+                        [](const TZVMPrm&, QByteArray& b) { b[zvm::PowerFreeByte] = char(150); }},
+        EditorInputCase{"PwmLimitRBarWheel", 2, [](TZVMPrm& e) -> QWidget* { return e.LimitR; }, 0, "",
+                        [](const TZVMPrm& e, QByteArray& b) {
+                            EXPECT_EQ(e.Edit8->text(), QString::number(e.LimitR->value() * 10));
+                            setWord(b, zvm::LimitRByte, 1300 - 10 * e.LimitR->value());
+                        }}),
+    caseName<EditorInputCase>);
 
 // A write the servo did not take leaves its row showing what the servo
 // holds (for an edit, the block as read before it; for a drop, the target
