@@ -38,8 +38,12 @@ void ScrollBar::report(int position, bool end)
     // A copy: the handler may replace onScroll while it runs.
     const std::function<void(int&, bool)> handler = onScroll;
     const QPointer<ScrollBar> self(this);
+    const int before = sliderPosition();
     handler(position, end);
-    if (!self || position == sliderPosition()) return;
+    // A handler that talks to the board serves the event loop while it
+    // waits, so the user may scroll the bar again meanwhile: that later
+    // scroll was reported and stands, and this one's position is old.
+    if (!self || position == sliderPosition() || sliderPosition() != before) return;
     // Inside an action the value follows sliderPosition() when the action
     // ends; outside one, setSliderPosition sets the value itself through an
     // action of its own, which is no user scroll.

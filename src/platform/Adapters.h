@@ -58,7 +58,9 @@ namespace plat {
 //   wheel event and each context-menu action.
 // The handler may change position (it is passed by reference): the bar then
 // goes there instead, so putting back value() makes the event move
-// nothing. When a handler held the thumb back during a drag, the release
+// nothing; unless the bar moved while the handler ran (a scroll reported
+// from inside the handler's wait, or the handler's own setBarPosition),
+// which stands. When a handler held the thumb back during a drag, the release
 // reports the thumb's last proposed position once more before the end, so
 // the bar ends where the user let go. Nothing the program does calls it:
 // setValue, setRange and setBarPosition are no scrolls.

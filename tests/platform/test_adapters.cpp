@@ -200,6 +200,28 @@ TEST_F(ScrollBarTest, HandlerCanPutTheBarBack)
     EXPECT_EQ(bar->value(), proposed);
 }
 
+// A handler that waits for the board serves the event loop, and a second
+// key stroke scrolls the bar again inside it: the later scroll stands, the
+// first one's position must not put the bar back.
+TEST_F(ScrollBarTest, AScrollInsideTheHandlerStands)
+{
+    int depth = 0;
+    bar->onScroll = [&](int& pos, bool end) {
+        events.push_back({pos, end});
+        if (!end || depth > 0) return;
+        // The end of the first stroke writes; the second comes meanwhile.
+        ++depth;
+        key(QEvent::KeyPress, Qt::Key_Right);
+        key(QEvent::KeyRelease, Qt::Key_Right);
+        --depth;
+    };
+    key(QEvent::KeyPress, Qt::Key_Right);
+    key(QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_EQ(events, (std::vector<Event>{{51, false}, {51, true}, {52, false}, {52, true}}));
+    EXPECT_EQ(bar->sliderPosition(), 52);
+    EXPECT_EQ(bar->value(), 52);
+}
+
 TEST_F(ScrollBarTest, KeyEndsOnReleaseNotOnAutoRepeat)
 {
     // The keys reach the bar: it takes the focus as a tab stop.

@@ -261,6 +261,35 @@ TEST_F(TransmitterDialog, AChangeDuringAWriteIsWrittenAfterIt)
     EXPECT_TRUE(statuses.isEmpty()) << statuses.join(' ').toStdString();
 }
 
+// The same bar moved again while its first move is being written (a second
+// stroke of the arrow key): the bar, its edit and the board end at the
+// second move; the first one's write must not put the bar back.
+TEST_F(TransmitterDialog, TheSameBarMovedDuringItsWriteEndsWhereTheUserLeftIt)
+{
+    ASSERT_TRUE(load());
+    dlg.show();
+    ASSERT_TRUE(userinput::focus(dlg.PScrBar[0]));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    board.whenBoardLogs(
+        [done](const boardsim::LogEntry& e) {
+            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == 0xE0;
+        },
+        [done](const boardsim::LogEntry&) {
+            *done = true;
+            ProtocolFixture::onUiThread([] { userinput::press(Qt::Key_Right); });
+        });
+    userinput::press(Qt::Key_Right);
+    ASSERT_TRUE(*done);
+    ASSERT_TRUE(board.pumpUntil([] { return !cmd::TransactBusy(); }));
+    board.clearBoardWatches();
+    EXPECT_EQ(dlg.PScrBar[0]->value(), 12);
+    EXPECT_EQ(dlg.PScrBar[0]->sliderPosition(), 12);
+    EXPECT_EQ(dlg.Reference[0], 12);
+    EXPECT_EQ(dlg.PCal[0]->text(), QStringLiteral("12"));
+    EXPECT_EQ(sim().record(Record::PropoReference, Copy::Working), (Bytes{12, 20, 200, 127})) << sim().dump();
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join(' ').toStdString();
+}
+
 // The flow with the stream on: the packets show the present values and the
 // button word, and cause no board traffic; closing stores the references
 // and switches the stream off.
