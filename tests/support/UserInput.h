@@ -31,6 +31,10 @@ inline bool focus(QWidget* w)
 {
     QWidget* window = w->window();
     window->activateWindow();
+    // The offscreen platform does not activate again a window that was
+    // hidden and shown while it kept the platform's focus: the application
+    // is told directly then, as the window system would tell it.
+    if (!pumpUntil([window] { return window->isActiveWindow(); }, 1000)) QApplication::setActiveWindow(window);
     if (!pumpUntil([window] { return window->isActiveWindow(); })) return false;
     w->setFocus(Qt::TabFocusReason);
     return pumpUntil([w] { return w->hasFocus(); });
