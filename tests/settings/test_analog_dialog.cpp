@@ -635,22 +635,7 @@ TEST_P(AnalogChangeDuringAWrite, IsWrittenAfterIt)
     dlg->show();
     selectTab(2);
     board.statusLines.clear();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    board.whenBoardLogs(
-        [done, &row](const boardsim::LogEntry& e) {
-            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == row.opcode;
-        },
-        [&, done](const boardsim::LogEntry&) {
-            *done = true;
-            ProtocolFixture::onUiThread([&] {
-                row.second(*dlg);
-                QCoreApplication::processEvents();  // a close-up it queued
-            });
-        });
-    row.first(*dlg);
-    ASSERT_TRUE(*done);
-    ASSERT_TRUE(userinput::pumpUntil([&] { return !cmd::TransactBusy(); }));
-    board.clearBoardWatches();
+    ASSERT_TRUE(board.whileRequestWaits(row.opcode, [&] { row.first(*dlg); }, [&] { row.second(*dlg); }));
 
     EXPECT_EQ(dlg->ComboBox(3)->currentIndex(), row.gain);
     EXPECT_EQ(dlg->MotList(0)->currentIndex(), row.motion);

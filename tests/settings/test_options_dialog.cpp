@@ -593,24 +593,9 @@ TEST_P(OptionChangeDuringAWrite, IsWrittenAfterIt)
     ASSERT_TRUE(loadBoard());
     ASSERT_TRUE(userinput::focus(row.focused(*dlg)));
     if (row.refused) board.faultAt(2, Fault::refuseWrite(0xF2));
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    board.whenBoardLogs(
-        [done](const boardsim::LogEntry& e) {
-            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == 0xF2;
-        },
-        [&, done](const boardsim::LogEntry&) {
-            *done = true;
-            ProtocolFixture::onUiThread([&] {
-                row.second(*dlg);
-                // A close-up queued by the second change comes while the
-                // first write still waits.
-                QCoreApplication::processEvents();
-            });
-        });
-    row.first(*dlg);
-    ASSERT_TRUE(*done);
-    ASSERT_TRUE(userinput::pumpUntil([&] { return !cmd::TransactBusy(); }));
-    board.clearBoardWatches();
+    // A close-up queued by the second change comes while the first write
+    // still waits.
+    ASSERT_TRUE(board.whileRequestWaits(0xF2, [&] { row.first(*dlg); }, [&] { row.second(*dlg); }));
     constexpr uint16_t options = cmd::swPlayEndReport | cmd::swPropoControl | cmd::swOutputCycle |
                                  cmd::swPropoPlay | cmd::swLowVoltageMotion;
     EXPECT_EQ(sim().systemWord(Copy::Stored) & options, row.word) << sim().dump();

@@ -236,22 +236,12 @@ TEST_F(TransmitterDialog, AChangeDuringAWriteIsWrittenAfterIt)
     ASSERT_TRUE(load());
     dlg.show();
     ASSERT_TRUE(userinput::focus(dlg.PScrBar[0]));
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    board.whenBoardLogs(
-        [done](const boardsim::LogEntry& e) {
-            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == 0xE0;
-        },
-        [&, done](const boardsim::LogEntry&) {
-            *done = true;
-            ProtocolFixture::onUiThread([&] {
-                userinput::wheel(dlg.PScrBar[1], -1);
-                forminput::leftClick(dlg.ACBtn[3], dlg.ACBtn[3]->rect().center());
-            });
-        });
-    userinput::press(Qt::Key_Right);
-    ASSERT_TRUE(*done);
-    ASSERT_TRUE(board.pumpUntil([] { return !cmd::TransactBusy(); }));
-    board.clearBoardWatches();
+    ASSERT_TRUE(board.whileRequestWaits(
+        0xE0, [] { userinput::press(Qt::Key_Right); },
+        [&] {
+            userinput::wheel(dlg.PScrBar[1], -1);
+            forminput::leftClick(dlg.ACBtn[3], dlg.ACBtn[3]->rect().center());
+        }));
     const int pa2 = dlg.PScrBar[1]->value();
     EXPECT_NE(pa2, 20);
     EXPECT_EQ(dlg.PScrBar[0]->value(), 11);
@@ -269,19 +259,8 @@ TEST_F(TransmitterDialog, TheSameBarMovedDuringItsWriteEndsWhereTheUserLeftIt)
     ASSERT_TRUE(load());
     dlg.show();
     ASSERT_TRUE(userinput::focus(dlg.PScrBar[0]));
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    board.whenBoardLogs(
-        [done](const boardsim::LogEntry& e) {
-            return !*done && e.kind == boardsim::LogKind::Request && e.opcode == 0xE0;
-        },
-        [done](const boardsim::LogEntry&) {
-            *done = true;
-            ProtocolFixture::onUiThread([] { userinput::press(Qt::Key_Right); });
-        });
-    userinput::press(Qt::Key_Right);
-    ASSERT_TRUE(*done);
-    ASSERT_TRUE(board.pumpUntil([] { return !cmd::TransactBusy(); }));
-    board.clearBoardWatches();
+    const auto right = [] { userinput::press(Qt::Key_Right); };
+    ASSERT_TRUE(board.whileRequestWaits(0xE0, right, right));
     EXPECT_EQ(dlg.PScrBar[0]->value(), 12);
     EXPECT_EQ(dlg.PScrBar[0]->sliderPosition(), 12);
     EXPECT_EQ(dlg.Reference[0], 12);

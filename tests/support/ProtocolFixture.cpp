@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 #include <future>
 
@@ -111,6 +112,28 @@ void ProtocolFixture::clearBoardWatches()
 {
     std::lock_guard lock(watches_->m);
     watches_->list.clear();
+}
+
+bool ProtocolFixture::whileRequestWaits(uint8_t opcode, const std::function<void()>& first,
+                                        const std::function<void()>& meanwhile)
+{
+    auto seen = std::make_shared<std::atomic<bool>>(false);
+    whenBoardLogs(
+        [seen, opcode](const boardsim::LogEntry& e) {
+            return !*seen && e.kind == boardsim::LogKind::Request && e.opcode == opcode;
+        },
+        [seen, &meanwhile](const boardsim::LogEntry&) {
+            *seen = true;
+            onUiThread([&meanwhile] {
+                meanwhile();
+                QCoreApplication::processEvents();
+            });
+        });
+    first();
+    const bool idle = pumpUntil([] { return !cmd::TransactBusy() && !cmd::CommandBusy(); });
+    clearBoardWatches();
+    EXPECT_TRUE(*seen) << "the board never logged a request " << int(opcode);
+    return *seen && idle;
 }
 
 bool ProtocolFixture::onUiThread(const std::function<void()>& step, std::chrono::milliseconds deadline)

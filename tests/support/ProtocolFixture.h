@@ -74,6 +74,14 @@ public:
     // the read of a command that waits for the board. False (and a test
     // failure) when it did not run within the deadline.
     static bool onUiThread(const std::function<void()>& step, std::chrono::milliseconds deadline = Generous);
+    // A change made while another one's write waits for the board: runs
+    // first on this (the user-interface) thread; when the board logs the
+    // first request with opcode, runs meanwhile on the user-interface
+    // thread before that request is answered, then serves the events it
+    // queued (a close-up). Returns when no command runs any more; false
+    // when the request never came or a command still ran at the deadline.
+    bool whileRequestWaits(uint8_t opcode, const std::function<void()>& first,
+                           const std::function<void()>& meanwhile);
 
     // Puts fault on the k-th exchange from now (1 = the next one): it is
     // added when the board has answered the (k-1)-th request. One attempt
