@@ -134,8 +134,20 @@ protected:
         EXPECT_FALSE(requests.empty());
         if (!requests.empty()) requests.pop_back();
         board.sim().clearLog();
+        return opcodes(requests);
+    }
+    // What the board received after a command ended on fault: received(),
+    // or after a hang-up, when the board can be asked nothing, its log as it
+    // stands.
+    QString receivedAfter(const boardsim::Fault& fault)
+    {
+        if (fault.kind != boardsim::FaultKind::HangUp) return received();
+        return opcodes(board.sim().entries(boardsim::LogKind::Request));
+    }
+    static QString opcodes(const std::vector<boardsim::LogEntry>& entries)
+    {
         QStringList ops;
-        for (const auto& e : requests) ops << QStringLiteral("%1").arg(e.opcode, 2, 16, QChar(u'0')).toUpper();
+        for (const auto& e : entries) ops << QStringLiteral("%1").arg(e.opcode, 2, 16, QChar(u'0')).toUpper();
         return ops.join(u' ');
     }
     // The frames of one opcode among the requests of the last received().

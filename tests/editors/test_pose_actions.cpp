@@ -162,16 +162,8 @@ TEST_P(HomeFailures, LeaveWhatTheEarlierStepsDidAndSaySo)
     else
         done = c.trim ? dlg->SpeedButton1Click(&mainButton) : dlg->StopBtnClick(&mainButton);
 
-    // After a hang-up nothing more reaches the board, and it can be asked
-    // nothing: its log is all it received.
-    if (c.fault.kind == boardsim::FaultKind::HangUp) {
-        QStringList ops;
-        for (const auto& e : board.sim().entries(boardsim::LogKind::Request))
-            ops << QStringLiteral("%1").arg(e.opcode, 2, 16, QChar(u'0')).toUpper();
-        EXPECT_EQ(ops.join(u' ').toStdString(), c.sent);
-    } else {
-        EXPECT_EQ(received().toStdString(), c.sent);
-    }
+    // After a hang-up nothing more reaches the board.
+    EXPECT_EQ(receivedAfter(c.fault).toStdString(), c.sent);
     EXPECT_EQ(bool(board.sim().systemWord(boardsim::Copy::Working) & cmd::swSleep), c.asleep);
     const TChannelWord pose = c.trim ? cwPosCenter : 16400;
     EXPECT_EQ(item(i).Prm[0], c.poseTaken ? pose : 16500);

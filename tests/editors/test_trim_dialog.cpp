@@ -373,16 +373,7 @@ TEST_P(LoadFailures, SayCommunicationFailedAndWakeTheBoard)
     trim->OpenBtn->click();
     EXPECT_TRUE(script.done());
 
-    // After a hang-up the board can be asked nothing: its log is all it
-    // received.
-    if (c.fault.kind == boardsim::FaultKind::HangUp) {
-        QStringList ops;
-        for (const auto& e : board.sim().entries(boardsim::LogKind::Request))
-            ops << QStringLiteral("%1").arg(e.opcode, 2, 16, QChar(u'0')).toUpper();
-        EXPECT_EQ(ops.join(u' ').toStdString(), c.sent);
-    } else {
-        EXPECT_EQ(received().toStdString(), c.sent);
-    }
+    EXPECT_EQ(receivedAfter(c.fault).toStdString(), c.sent);
     EXPECT_EQ(bool(board.sim().systemWord(Copy::Working) & cmd::swSleep), c.asleep);
     EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Working), c.written ? file : trims());
     EXPECT_EQ(board.sim().channelValues(Record::Trim, Copy::Stored), trims());
