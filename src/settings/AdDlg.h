@@ -27,8 +27,8 @@
 // Connect sets; a packet only changes what the dialog shows.
 
 #include "editors/SensorTriggers.h"
+#include "main/BoardChanges.h"
 #include "protocol/BoardRecords.h"
-#include "settings/BoardChanges.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -18,8 +18,8 @@
 // and a close-up). A change made while the write of another one waits for
 // the board (a held key, a quick wheel) is written after it.
 
+#include "main/BoardChanges.h"
 #include "platform/Adapters.h"
-#include "settings/BoardChanges.h"
 
 #include <QByteArray>
 #include <QDialog>

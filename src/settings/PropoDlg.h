@@ -12,8 +12,8 @@
 // made while the write of another one waits for the board is written after
 // it.
 
+#include "main/BoardChanges.h"
 #include "platform/Adapters.h"
-#include "settings/BoardChanges.h"
 
 #include <QDialog>
 #include <array>

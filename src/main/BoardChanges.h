@@ -1,5 +1,5 @@
 #pragma once
-// The board writes of one settings dialog, one after the other.
+// The board writes of one dialog or item editor, one after the other.
 //
 // A board exchange serves the event loop while it waits for the board's
 // answer, so a key, a wheel turn or a click can reach the dialog meanwhile:

@@ -1,4 +1,4 @@
-#include "settings/BoardChanges.h"
+#include "main/BoardChanges.h"
 
 void TBoardChanges::Run(int key, std::function<void()> work)
 {
