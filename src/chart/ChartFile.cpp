@@ -8,7 +8,6 @@
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -72,22 +71,25 @@ std::optional<QString> ConfirmSaveName(const QString& confirmed, int FilterIndex
     return name;
 }
 
+QString CannotSaveHereText(const QString& fileName)
+{
+    QString text = QStringLiteral("指定の場所には保存できません");
+    const QString reason = plat::keptReason(fileName);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\nここは起動時に読み込めなかった設定ファイルで、書き換えずにそのまま残しています。\n") + reason;
+    return text;
+}
+
 bool PrepareSaveFile(plat::IniFile& ini, const QString& fileName)
 {
+    // Read only, for what cannot be read (which the save would replace
+    // without having seen it); the place itself is checked without writing
+    // into it.
     ini.setPath(fileName);
-    const bool isNew = plat::nothingAt(fileName);
     ini.load();
-    if (!ini.save()) {
-        MsgBox(mkError, mbsOk, 0, 0, QStringLiteral("指定の場所には保存できません"));
+    if (!ini.canSave()) {
+        MsgBox(mkError, mbsOk, 0, 0, CannotSaveHereText(fileName));
         return false;
-    }
-    // A file made only to see that the place takes one goes again: should
-    // the save itself fail (a full disk), no file is left that was not
-    // there before. A link to nothing made its target, which is the file
-    // that goes.
-    if (isNew) {
-        const QString made = QFileInfo(fileName).canonicalFilePath();
-        if (!made.isEmpty()) QFile::remove(made);
     }
     ini.clear();
     return true;

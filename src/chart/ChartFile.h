@@ -58,11 +58,16 @@ QString ForceQvdExtension(const QString& fileName, int FilterIndex);
 // overwriting it (the dialog asked about the confirmed name only). nullopt
 // when the user declines.
 std::optional<QString> ConfirmSaveName(const QString& confirmed, int FilterIndex);
-// Opens the file as an INI file and writes it back unchanged, which shows
-// that the place takes the file; on failure shows "指定の場所には保存できません"
-// and returns false. A file that was not there is removed again, so that a
-// save that fails afterwards leaves no file behind.
+// Points ini (left empty) at fileName after checking that the place takes
+// the file: a file there must be readable, and the write must get as far as
+// writing (IniFile::canSave). Nothing is written, so a save that fails
+// afterwards leaves a file that was there byte for byte as it was and no
+// file where there was none. On refusal shows CannotSaveHereText and
+// returns false.
 bool PrepareSaveFile(plat::IniFile& ini, const QString& fileName);
+// "指定の場所には保存できません"; for a settings file kept as it is since it
+// could not be read (plat::KeptFile) also a line that says so, and why.
+QString CannotSaveHereText(const QString& fileName);
 // Writes the INI file; on failure shows "ファイル %s を作成できません".
 bool FinishSaveFile(const plat::IniFile& ini);
 // Reads a whole file to open it; on failure shows "ファイル %s は開けません".

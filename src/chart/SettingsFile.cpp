@@ -32,8 +32,8 @@ TMainSettings LoadSettings(plat::KeptFile* kept)
 bool SaveSettings(const TMainSettings& settings, QString* error)
 {
     plat::IniFile ini(SettingsFilePath());
+    // One write: a failed save leaves the file as it was.
     ini.load();
-    if (!ini.save(error)) return false;
     const QString s = SettingsSection();
     ini.writeInteger(s, "CommPort", settings.CommPort);
     ini.writeBool(s, "Grid", settings.Grid);

@@ -195,27 +195,56 @@ bool nothingAt(const QString& path)
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
+namespace {
+
+// The refusals of an atomic write of path before anything is written: a kept
+// file, no name, a folder in the file's place, and whatever stops file from
+// opening (a folder that is missing or takes no new file, an existing file
+// that may not be written). Empty when file is open for the write.
+QString openForAtomicWrite(QSaveFile& file, const QString& path)
 {
-    auto fail = [&](const QString& why) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
-        return false;
-    };
-    if (path.isEmpty()) return fail(QStringLiteral("no file name"));
-    if (const QString reason = keptReason(path); !reason.isEmpty()) {
-        if (error) *error = keptFileError(reason);
-        return false;
-    }
-    if (QFileInfo(path).isDir()) return fail(QStringLiteral("is a folder"));
-    const FileSizeSignalIgnored noSignal;
-    QSaveFile file(path);
+    const auto cause = [&](const QString& why) { return QStringLiteral("%1: %2").arg(path, why); };
+    if (path.isEmpty()) return cause(QStringLiteral("no file name"));
+    if (const QString reason = keptReason(path); !reason.isEmpty()) return keptFileError(reason);
+    if (QFileInfo(path).isDir()) return cause(QStringLiteral("is a folder"));
+    file.setFileName(path);
     // Never fall back to writing in place: that could leave half a file.
     file.setDirectWriteFallback(false);
     // Unbuffered: a buffered write that fails only when the buffer is
     // flushed at the commit (a full disk, a small file) is not noticed by
     // the commit, which would then put a cut file in the old one's place.
     // Written straight away, a short write shows in the count.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return cause(file.errorString());
+    return QString();
+}
+
+} // namespace
+
+bool canWriteFileAtomic(const QString& path, QString* error)
+{
+    QSaveFile file;
+    const QString refusal = openForAtomicWrite(file, path);
+    if (!refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
+    // The temporary file goes again; the file at path was never opened.
+    file.cancelWriting();
+    return true;
+}
+
+bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    };
+    const FileSizeSignalIgnored noSignal;
+    QSaveFile file;
+    if (const QString refusal = openForAtomicWrite(file, path); !refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
     errno = 0;
     const qint64 written = file.write(data);
     if (written != data.size()) {

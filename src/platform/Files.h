@@ -27,6 +27,13 @@ bool nothingAt(const QString& path);
 // that a KeptFile keeps is not written (false, *error keptFileError of its
 // reason).
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Whether writeFileAtomic would get as far as writing path, without writing
+// into it: the same refusals (a kept file, a folder in its place, a folder
+// that takes no new file, an existing file that may not be written), with
+// the same *error. Nothing is left behind, and a file at path keeps every
+// byte, so that a check before a save cannot cost the old file when the
+// save itself then fails.
+bool canWriteFileAtomic(const QString& path, QString* error = nullptr);
 
 // Leaves a file as it is for as long as the object lives: writeFileAtomic
 // refuses to write its path, by whatever name the same place is given

@@ -146,6 +146,15 @@ bool IniFile::save(QString* error) const
     return writeFileAtomic(path_, toBytes(), error);
 }
 
+bool IniFile::canSave(QString* error) const
+{
+    if (!readError_.isEmpty()) {
+        if (error) *error = keptFileError(readError_);
+        return false;
+    }
+    return canWriteFileAtomic(path_, error);
+}
+
 KeptFile IniFile::keepUnread() const
 {
     return readError_.isEmpty() ? KeptFile() : KeptFile(path_, readError_);

@@ -49,6 +49,9 @@ public:
     // fills *error with a readable reason ("path: cause"). A file that
     // load() could not read is not written (false, with that reason).
     bool save(QString* error = nullptr) const;
+    // Whether save() would get as far as writing, without writing anything
+    // (canWriteFileAtomic): the same refusals, with the same *error.
+    bool canSave(QString* error = nullptr) const;
 
     const QString& path() const { return path_; }
     void setPath(const QString& p)

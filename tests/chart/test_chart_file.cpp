@@ -5,6 +5,7 @@
 #include "chart/ChartFile.h"
 #include "chart/MessageDialog.h"
 #include "platform/Cp932.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 
 #include "ChartWindowHooks.h"
@@ -16,6 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -439,14 +443,52 @@ TEST(ChartFile, AsksBeforeTheForcedNameOverwritesAFile)
     EXPECT_TRUE(SaveChartFile(f.doc, f.home.file("keep.QVD")));
 }
 
+// A place that takes no file is refused with the error box before anything
+// is written, and what is there stays as it was: a folder missing on the
+// way, a folder in the file's place, a file that cannot be read (a FIFO),
+// and a settings file kept as it is because it could not be read at
+// start-up, which the box names as such, with the reason.
 TEST(ChartFile, UnwritableLocationShowsTheErrorBox)
 {
-    Fixture f;
-    f.doc.NewItem(0, 0, itPose);
-    DialogScript script;
-    script.expectMessage(QStringLiteral("エラー"), QStringLiteral("指定の場所には保存できません"), IdOk);
-    EXPECT_FALSE(SaveChartFile(f.doc, f.home.file("no/such/folder/x.QVD")));
-    EXPECT_TRUE(script.done());
+    const QString refused = QStringLiteral("指定の場所には保存できません");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(Fixture&, const QString& path)> make;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"MissingFolder", "no/such/folder/x.QVD", [](Fixture&, const QString&) {}, false},
+        {"Folder", "x.QVD", [](Fixture&, const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, false},
+        {"Fifo", "x.QVD",
+         [](Fixture&, const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         false},
+        {"KeptSettingsFile", "VLM3.ini", [](Fixture& f, const QString&) { f.write("VLM3.ini", "; mine\r\n[VLM3]"); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.doc.NewItem(0, 0, itPose);
+        const QString path = f.home.file(QString::fromLatin1(c.file));
+        c.make(f, path);
+        const QString reason = path + QStringLiteral(": Permission denied");
+        const plat::KeptFile keep = c.kept ? plat::KeptFile(path, reason) : plat::KeptFile();
+        const QStringList before = QDir(f.home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const std::optional<QByteArray> bytes = plat::readWholeFile(path);
+        DialogScript script;
+        script.expectMessage(QStringLiteral("エラー"),
+                             c.kept ? refused +
+                                          QStringLiteral("\nここは起動時に読み込めなかった設定ファイルで、"
+                                                         "書き換えずにそのまま残しています。\n") +
+                                          reason
+                                    : refused,
+                             IdOk);
+        EXPECT_FALSE(SaveChartFile(f.doc, path, 2));
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(QDir(f.home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(plat::readWholeFile(path), bytes);
+    }
 }
 
 // ---- the open command ----------------------------------------------------------

@@ -102,6 +102,63 @@ TEST(Files, AKeptFileIsWrittenByNoOneWhileItIsKept)
     EXPECT_EQ(readWholeFile(path), QByteArray("new"));
 }
 
+// Whether a place takes a file is found out without writing into it: a
+// file there keeps its bytes and is the same file (inode) afterwards, no
+// file is made where there was none (nor a link's target), nothing is left
+// beside it, and every place the write refuses is refused with the write's
+// own reason.
+TEST(Files, CheckingAPlaceWritesNothing)
+{
+    TempHome home;
+    const QString kept = home.file("kept.ini");
+    home.writeFile("kept.ini", "kept bytes");
+    const KeptFile keep(kept, kept + ": no such file");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        bool takes;
+    };
+    const Case cases[] = {
+        {"NewFile", [](const QString&) {}, true},
+        {"OldFile", [](const QString& path) { ASSERT_TRUE(writeFileAtomic(path, "old\r\nbytes")); }, true},
+        {"LinkToNothing", [&](const QString& path) { ASSERT_TRUE(QFile::link(home.file("target"), path)); }, true},
+        {"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, false},
+        {"KeptFile", [&](const QString& path) { ASSERT_TRUE(QFile::link(kept, path)); }, false},
+        {"MissingFolder", [](const QString&) {}, false},
+        {"NoName", [](const QString&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = home.file(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = QLatin1String(c.name) == "NoName"          ? QString()
+                             : QLatin1String(c.name) == "MissingFolder" ? folder + "/none/f.QVD"
+                                                                        : folder + "/f.QVD";
+        if (!path.isEmpty()) c.make(path);
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const std::optional<QByteArray> bytes = readWholeFile(path);
+        struct stat old {};
+        const bool existed = !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &old) == 0;
+
+        QString error;
+        EXPECT_EQ(canWriteFileAtomic(path, &error), c.takes) << error.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        EXPECT_EQ(readWholeFile(path), bytes);
+        struct stat now {};
+        if (existed) {
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+            EXPECT_EQ(now.st_ino, old.st_ino) << "replaced";
+        }
+        EXPECT_FALSE(QFileInfo::exists(home.file("target")));
+        if (!c.takes) {
+            QString writeError;
+            EXPECT_FALSE(writeFileAtomic(path, "new", &writeError));
+            EXPECT_EQ(error, writeError);
+        }
+    }
+    EXPECT_EQ(readWholeFile(kept), QByteArray("kept bytes"));
+}
+
 // A write that fails half-way (here: the file-size limit, which holds for
 // root too, unlike a folder's mode) leaves the old file whole and no
 // temporary file behind. The limit comes as a user's `ulimit -f` does, with

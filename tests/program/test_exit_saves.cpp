@@ -419,9 +419,21 @@ TEST_P(MendedDuringTheRun, DISABLED_IsLeftAsTheUserLeftIt)
         [&]() -> std::unique_ptr<Obstacle> {
             mend(path);
             // Saved as a chart with the "all files" filter, which keeps the
-            // name as chosen.
+            // name as chosen: refused, and the box says that this is the
+            // settings file kept since the start, and why.
             DialogScript script;
-            script.expectSaveFile(path, 2).expectMessage("エラー", "指定の場所には保存できません", plat::mb::IdOk);
+            script.expectSaveFile(path, 2).expect(plat::DialogKind::Message, [path](const plat::DialogRequest& r) {
+                const QString start = QStringLiteral("指定の場所には保存できません\n"
+                                                     "ここは起動時に読み込めなかった設定ファイルで、"
+                                                     "書き換えずにそのまま残しています。\n") +
+                                      path + QStringLiteral(": ");
+                EXPECT_EQ(r.title, "エラー");
+                EXPECT_TRUE(r.text.startsWith(start)) << r.text.toStdString();
+                EXPECT_GT(r.text.size(), start.size()) << "no reason given";
+                plat::DialogAnswer a;
+                a.result = plat::mb::IdOk;
+                return a;
+            });
             clickTool("SaveBtn");
             EXPECT_TRUE(script.done());
             return nullptr;
