@@ -10,10 +10,12 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -71,20 +73,47 @@ private:
     static inline struct sigaction saved_ {};
 };
 
-// The files kept as they are, each under the name of its place: the
-// canonical path of its folder (links and "." resolved) and its own name.
+// The files kept as they are, each under the name of its place: its folder
+// resolved as the kernel resolves it (links first, then "." and "..", so
+// that "l/.." is the folder above where the link l leads) and its own name.
 // A folder that is gone meanwhile is named by its absolute path.
 QString placeOf(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return (canonical.isEmpty() ? QDir::cleanPath(folder) : canonical) + QLatin1Char('/') + info.fileName();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    QString resolved;
+    if (char* real = ::realpath(QFile::encodeName(folder).constData(), nullptr)) {
+        resolved = QFile::decodeName(real);
+        std::free(real);
+    } else {
+        resolved = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    }
+    if (!resolved.endsWith(QLatin1Char('/'))) resolved += QLatin1Char('/');
+    return resolved + path.mid(slash + 1);
+}
+
+// The file a path leads to (links followed), by device and inode.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> fileIdOf(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
 }
 
 struct Kept {
     QString place;
     QString reason;
+    // The file that was there when it was kept, held open (O_PATH, which
+    // needs no read permission) so that its inode is not given to another
+    // file should it be removed: a hard link to it is the same file.
+    int fd = -1;
+    std::optional<FileId> id;
 };
 
 std::mutex keptMutex;
@@ -95,10 +124,15 @@ quint64 lastKeptId = 0;
 
 KeptFile::KeptFile(const QString& path, const QString& reason)
 {
-    const QString place = placeOf(path);
+    Kept kept;
+    kept.place = placeOf(path);
+    kept.reason = reason;
+    if (!path.isEmpty()) kept.fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    struct stat info {};
+    if (kept.fd >= 0 && ::fstat(kept.fd, &info) == 0) kept.id = FileId{info.st_dev, info.st_ino};
     const std::lock_guard lock(keptMutex);
     id_ = ++lastKeptId;
-    keptFiles.emplace(id_, Kept{place, reason});
+    keptFiles.emplace(id_, std::move(kept));
 }
 
 KeptFile::~KeptFile() { release(); }
@@ -118,7 +152,10 @@ void KeptFile::release()
 {
     if (!id_) return;
     const std::lock_guard lock(keptMutex);
-    keptFiles.erase(id_);
+    if (const auto it = keptFiles.find(id_); it != keptFiles.end()) {
+        if (it->second.fd >= 0) ::close(it->second.fd);
+        keptFiles.erase(it);
+    }
     id_ = 0;
 }
 
@@ -133,9 +170,14 @@ QString keptReason(const QString& path)
         link.setFile(link.symLinkTarget());
         places << placeOf(link.filePath());
     }
+    // Any other name of the file (a hard link) is found by the file itself:
+    // the one kept, or what is at the kept place now.
+    const std::optional<FileId> file = fileIdOf(path);
     const std::lock_guard lock(keptMutex);
-    for (const auto& [id, kept] : keptFiles)
+    for (const auto& [id, kept] : keptFiles) {
         if (places.contains(kept.place)) return kept.reason;
+        if (file && (kept.id == file || fileIdOf(kept.place) == file)) return kept.reason;
+    }
     return QString();
 }
 

@@ -37,8 +37,10 @@ bool canWriteFileAtomic(const QString& path, QString* error = nullptr);
 
 // Leaves a file as it is for as long as the object lives: writeFileAtomic
 // refuses to write its path, by whatever name the same place is given
-// (a relative name, "." and "..", a link to its folder), also when the file
-// has become readable or has gone meanwhile. The settings files that could
+// (a relative name, "." and "..", a link to its folder or to the file, a
+// linked folder followed by ".." as the kernel resolves it), also when the
+// file has become readable or has gone meanwhile, and under any other name
+// of the same file (a hard link: same device and inode). The settings files that could
 // not be read when the program started are kept so until it ends, so that
 // no save replaces what the program never saw.
 class KeptFile {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace plat;
 
@@ -42,17 +43,26 @@ TEST(Files, FailedWriteLeavesTheOldFile)
 
 // A kept file is not written while it is kept, under any name of its place
 // and whatever happens to it meanwhile (made readable, removed); the refusal
-// gives the keeper's reason. Other files are written, and so is the file
+// gives the keeper's reason. A name reaches the place as the kernel resolves
+// it (a linked folder before ".."), and another name of the same file (a
+// hard link) is the file too. Other files are written, and so is the file
 // once its last keep is gone; a keep moves with its object.
 TEST(Files, AKeptFileIsWrittenByNoOneWhileItIsKept)
 {
     TempHome home;
     const QString folder = home.file("config");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    ASSERT_TRUE(QDir().mkpath(home.file("x")));
     const QString path = folder + "/VLM3.ini";
     ASSERT_TRUE(writeFileAtomic(path, "old"));
+    ASSERT_TRUE(writeFileAtomic(home.file("copy.ini"), "old"));
     ASSERT_TRUE(QFile::link(folder, home.file("alias")));
     ASSERT_TRUE(QFile::link(path, home.file("link.ini")));
+    // x/l/.. is config: the kernel follows the link before "..", while the
+    // name read as text says x.
+    ASSERT_TRUE(QFile::link(folder + "/sub", home.file("x/l")));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(home.file("hard.ini")).constData()), 0)
+        << std::strerror(errno);
     // For the relative name, put back before the folder goes.
     struct CurrentFolder {
         QString saved = QDir::currentPath();
@@ -64,7 +74,14 @@ TEST(Files, AKeptFileIsWrittenByNoOneWhileItIsKept)
                                folder + "/../config/VLM3.ini",
                                "config/VLM3.ini",
                                home.file("alias/VLM3.ini"),
-                               home.file("link.ini")};
+                               home.file("link.ini"),
+                               home.file("x/l/../VLM3.ini"),
+                               "x/l/../VLM3.ini",
+                               home.file("hard.ini")};
+    // Other files: beside it, where the linked folder's name leads read as
+    // text or without "..", and a copy of the same bytes.
+    const QStringList others = {folder + "/PATTERN.ini", home.file("x/VLM3.ini"), home.file("x/l/VLM3.ini"),
+                                home.file("copy.ini")};
     const QString reason = path + ": not a regular file";
     {
         KeptFile first(path, reason);
@@ -79,8 +96,11 @@ TEST(Files, AKeptFileIsWrittenByNoOneWhileItIsKept)
             }
         };
         refusedEverywhere("kept");
-        EXPECT_TRUE(writeFileAtomic(folder + "/PATTERN.ini", "other"));
-        EXPECT_TRUE(keptReason(folder + "/PATTERN.ini").isEmpty());
+        for (const QString& name : others) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(keptReason(name).isEmpty());
+            EXPECT_TRUE(writeFileAtomic(name, "other"));
+        }
 
         // A second keep of the same file, moved on: the file stays kept
         // until both are gone.
@@ -96,8 +116,10 @@ TEST(Files, AKeptFileIsWrittenByNoOneWhileItIsKept)
         ASSERT_TRUE(QFile::remove(path));
         refusedEverywhere("removed");
         EXPECT_TRUE(nothingAt(path)) << "made again";
+        EXPECT_EQ(readWholeFile(home.file("hard.ini")), QByteArray("old"));
     }
     EXPECT_TRUE(keptReason(path).isEmpty());
+    EXPECT_TRUE(keptReason(home.file("hard.ini")).isEmpty());
     EXPECT_TRUE(writeFileAtomic("config/VLM3.ini", "new"));
     EXPECT_EQ(readWholeFile(path), QByteArray("new"));
 }
