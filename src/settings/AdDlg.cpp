@@ -470,7 +470,9 @@ void TAdDlg::AdChannelChange(int Index)
 
 // The fields and the display change at once; what goes to the board runs
 // one change at a time (changes_), and a write that waited sends the fields
-// as they are when its turn comes.
+// as they are when its turn comes. A reference scrolled meanwhile is noted
+// (changes_.Touch), so that the result of an AUTO under way leaves it as
+// the user set it.
 
 void TAdDlg::ScrollBar1Scroll(int& Position, bool End)
 {
@@ -479,6 +481,7 @@ void TAdDlg::ScrollBar1Scroll(int& Position, bool End)
     Position = std::clamp(Position, 0, ReferenceMax);
     Reference[size_t(input)] = uint16_t(Position);
     CalEdit->setText(plat::intToStr(Position));
+    changes_.Touch(kReferenceOf + input);
     changes_.Run(kReferenceOf + input,
                  [this, input] { cmd::SetAdReferenceLive(uint8_t(input), Reference[size_t(input)]); });
 }
@@ -490,7 +493,9 @@ void TAdDlg::AutoCalBtnClick()
         cmd::SetAdReferenceLive(uint8_t(input), AutoReference);
         // The reference group follows with the next status packet.
         QByteArray reply;
-        if (cmd::ReadAdReference(false, reply)) SetReferences(reply);
+        if (!cmd::ReadAdReference(false, reply) || reply.size() < cmd::AdReferenceLen) return;
+        for (int i = 0; i < InputCount; ++i)
+            if (!changes_.Changed(kReferenceOf + i)) Reference[size_t(i)] = uint16_t(cmd::WordAt(reply, 2 * i));
     });
 }
 

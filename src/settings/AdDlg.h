@@ -16,7 +16,8 @@
 // level bar is let go. A list moved with the keys or the wheel closes as
 // after the mouse, and a bar reports its keys and the wheel as scrolls. A
 // change made while the write of another one waits for the board is
-// written after it. There is no OK or Cancel.
+// written after it; a reference scrolled during AUTO keeps the user's value
+// (AUTO's reading back leaves it). There is no OK or Cancel.
 //
 // The trigger levels and motions are the program's shared trigger state
 // (editors/SensorTriggers.h): the setting editor builds its sensor captions

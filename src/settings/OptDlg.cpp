@@ -15,13 +15,18 @@
 #include "settings/MotionChoice.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,8 +40,12 @@ constexpr uint16_t kOptionBits = cmd::swPropoPlay | cmd::swStartSwitchMotion | c
                                  cmd::swPropoControl | cmd::swBit10 | cmd::swOutputCycle;
 constexpr int kCycleShift = 5;
 
-// The board writes of the dialog's changes, one at a time (TBoardChanges).
+// The board writes of the dialog's changes, one at a time (TBoardChanges),
+// and the controls each one writes (the parts of a mask are its channels).
 enum ChangeKey { kOptionWord, kStartMotions, kAlarm, kSerialServoMask, kZvmMask };
+enum OptionPart { kCheck1, kCheck5, kCheck7, kCycle };
+enum StartPart { kBtnList, kStartList };
+enum AlarmPart { kAlarmList, kThreshold };
 
 // The board's raw threshold unit is 0.01539 V: one tenth of a volt is
 // 1 / 0.1539 raw units.
@@ -89,6 +98,88 @@ QLabel* newLabel(QWidget* parent, const char* name, const QString& caption)
     return label;
 }
 
+// The keyboard of an up-down: it is a tab stop and takes the focus when an
+// arrow is clicked, and shows a focus frame then. Up and Down click the
+// arrow (one step, with the up-down's own click event); letting the key go
+// is the release the mouse gives, also when the focus leaves while the key
+// is held (the release then goes elsewhere).
+class UpDownKeys : public QObject {
+public:
+    UpDownKeys(plat::UpDown* upDown, std::function<void()> released)
+        : QObject(upDown), upDown_(upDown), frame_(new FocusFrame(upDown)), released_(std::move(released))
+    {
+        upDown->setFocusPolicy(Qt::StrongFocus);
+        upDown->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != upDown_) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
+            heldKey_ = key->key();
+            upDown_->button(heldKey_ == Qt::Key_Up ? plat::UpDown::Next : plat::UpDown::Prev)->click();
+            return true;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->isAutoRepeat() || heldKey_ == 0 || key->key() != heldKey_) return false;
+            release();
+            return true;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            frame_->setVisible(event->type() == QEvent::FocusIn);
+            frame_->setGeometry(upDown_->rect());
+            frame_->raise();
+            if (event->type() == QEvent::FocusOut) release();
+            return false;
+        case QEvent::Resize:
+            frame_->setGeometry(upDown_->rect());
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Drawn over the arrows, which take no focus themselves; the mouse goes
+    // through it.
+    class FocusFrame : public QWidget {
+    public:
+        explicit FocusFrame(QWidget* parent) : QWidget(parent)
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            hide();
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QStylePainter p(this);
+            QStyleOptionFocusRect option;
+            option.initFrom(this);
+            option.rect = rect().adjusted(2, 2, -2, -2);
+            p.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+        }
+    };
+
+    void release()
+    {
+        if (heldKey_ == 0) return;
+        heldKey_ = 0;
+        plat::guarded(released_);
+    }
+
+    plat::UpDown* upDown_;
+    FocusFrame* frame_;
+    std::function<void()> released_;
+    int heldKey_ = 0;  // the key whose press stepped, until it is let go
+};
+
 } // namespace
 
 int AlarmTenthsFromRaw(int raw) { return plat::roundHalfEven(raw * kTenthsPerRaw); }
@@ -117,7 +208,7 @@ TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
     Check7 = newCheck(this, QStringLiteral("Check7"), QStringLiteral("DWX1から制御する"));
     for (plat::CheckBox* box : {Check5, Check1, Check7}) {
         top->addWidget(box);
-        box->onMouseUp = plat::guard([this](const plat::MouseUp&) { CheckMouseUp(); });
+        box->onMouseUp = plat::guard([this, box](const plat::MouseUp&) { CheckMouseUp(box); });
     }
 
     auto* lists = new QGridLayout;
@@ -159,7 +250,7 @@ TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
     lists->addWidget(CycleList, 7, 0, Qt::AlignLeft);
 
     const auto group = [this, top](const char* name, const QString& caption, const QString& prefix,
-                                   std::array<plat::CheckBox*, 25>& boxes, void (TOptDlg::*handler)()) {
+                                   std::array<plat::CheckBox*, 25>& boxes, void (TOptDlg::*handler)(int)) {
         auto* box = new QGroupBox(caption, this);
         box->setObjectName(QLatin1String(name));
         auto* grid = new QGridLayout(box);
@@ -167,7 +258,7 @@ TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
         for (int n = 1; n <= cmd::ChannelCount; ++n) {
             plat::CheckBox* c = newCheck(box, prefix + QString::number(n), QStringLiteral("CH%1").arg(n));
             c->setProperty("Tag", n);
-            c->onMouseUp = plat::guard([this, handler](const plat::MouseUp&) { (this->*handler)(); });
+            c->onMouseUp = plat::guard([this, handler, n](const plat::MouseUp&) { (this->*handler)(n); });
             grid->addWidget(c, (n - 1) / 8, (n - 1) % 8);
             boxes[size_t(n)] = c;
         }
@@ -185,11 +276,12 @@ TOptDlg::TOptDlg(QWidget* parent) : QDialog(parent)
     GroupBox6 = group("GroupBox6", QStringLiteral("ZVM機能"), QStringLiteral("ZVM_C"), ZVM_C, &TOptDlg::ZVM_CMouseUp);
 
     connect(CycleList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { CycleListCloseUp(); }));
-    connect(BtnList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { BtnListCloseUp(); }));
-    connect(StartList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { BtnListCloseUp(); }));
+    connect(BtnList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { BtnListCloseUp(BtnList); }));
+    connect(StartList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { BtnListCloseUp(StartList); }));
     connect(AlarmList, &plat::CloseUpComboBox::closeUp, this, plat::guard([this] { AlarmListCloseUp(); }));
     connect(AlmVoltBtn, &plat::UpDown::clicked, this, plat::guard([this] { AlmVoltBtnClick(); }));
     connect(AlmVoltBtn, &plat::UpDown::released, this, plat::guard([this] { AlmVoltBtnMouseUp(); }));
+    new UpDownKeys(AlmVoltBtn, [this] { AlmVoltBtnMouseUp(); });
     fillSlotLists();
 }
 
@@ -293,33 +385,40 @@ bool TOptDlg::LoadFromBoard()
     return true;
 }
 
-void TOptDlg::showOptions()
+bool TOptDlg::shows(Show which, int key, int part) const { return which == Show::All || !changes_.Changed(key, part); }
+
+void TOptDlg::showOptions(Show which)
 {
-    for (auto [box, bit] : {std::pair{Check1, cmd::swPropoPlay}, std::pair{Check5, cmd::swPlayEndReport},
-                            std::pair{Check7, cmd::swPropoControl}}) {
+    for (auto [box, bit, part] : {std::tuple{Check1, cmd::swPropoPlay, kCheck1},
+                                  std::tuple{Check5, cmd::swPlayEndReport, kCheck5},
+                                  std::tuple{Check7, cmd::swPropoControl, kCheck7}}) {
+        if (!shows(which, kOptionWord, part)) continue;
         const QSignalBlocker block(box);
         box->setChecked((heldWord_ & bit) != 0);
     }
-    select(CycleList, (heldWord_ >> kCycleShift) & 7);
+    if (shows(which, kOptionWord, kCycle)) select(CycleList, (heldWord_ >> kCycleShift) & 7);
 }
 
-void TOptDlg::showStartMotions()
+void TOptDlg::showStartMotions(Show which)
 {
-    select(BtnList, cmd::MotionChoiceIndex(cmd::byteAt(heldStart_, 0), (heldWord_ & cmd::swStartSwitchMotion) != 0));
-    select(StartList, cmd::MotionChoiceIndex(cmd::byteAt(heldStart_, 1), (heldWord_ & cmd::swPowerOnMotion) != 0));
+    if (shows(which, kStartMotions, kBtnList))
+        select(BtnList, cmd::MotionChoiceIndex(cmd::byteAt(heldStart_, 0), (heldWord_ & cmd::swStartSwitchMotion) != 0));
+    if (shows(which, kStartMotions, kStartList))
+        select(StartList, cmd::MotionChoiceIndex(cmd::byteAt(heldStart_, 1), (heldWord_ & cmd::swPowerOnMotion) != 0));
 }
 
-void TOptDlg::showAlarm()
+void TOptDlg::showAlarm(Show which)
 {
-    select(AlarmList, cmd::MotionChoiceIndex(cmd::byteAt(heldAlarm_, 0), (heldWord_ & cmd::swLowVoltageMotion) != 0));
-    ShowAlarmVoltage(cmd::WordAt(heldAlarm_, 1));
+    if (shows(which, kAlarm, kAlarmList))
+        select(AlarmList, cmd::MotionChoiceIndex(cmd::byteAt(heldAlarm_, 0), (heldWord_ & cmd::swLowVoltageMotion) != 0));
+    if (shows(which, kAlarm, kThreshold)) ShowAlarmVoltage(cmd::WordAt(heldAlarm_, 1));
 }
 
 void TOptDlg::showHeldAfterFailure()
 {
-    showOptions();
-    showStartMotions();
-    showAlarm();
+    showOptions(Show::Untouched);
+    showStartMotions(Show::Untouched);
+    showAlarm(Show::Untouched);
     cmd::hooks().showStatus(flowtext::CommFailed);
 }
 
@@ -330,10 +429,11 @@ void TOptDlg::ShowAlarmVoltage(int Raw)
     AlmVoltEdit->setText(AlarmVoltageText(tenths));
 }
 
-void TOptDlg::checkMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask)
+void TOptDlg::checkMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask, int untouchedOf)
 {
     const cmd::TChannelMask mask = cmd::TChannelMask::Decode(Mask).value_or(cmd::TChannelMask{});
     for (int n = 1; n <= cmd::ChannelCount; ++n) {
+        if (untouchedOf >= 0 && changes_.Changed(untouchedOf, n)) continue;
         plat::CheckBox* box = boxes[size_t(n)];
         const QSignalBlocker block(box);
         box->setChecked(mask.Bit(n - 1));
@@ -404,11 +504,27 @@ void TOptDlg::writeOptionWord()
     });
 }
 
-void TOptDlg::CheckMouseUp() { writeOptionWord(); }
+// Each handler notes the control it changed (changes_.Touch), so that the
+// put-back of a write that is under way leaves it as the user set it: the
+// write queued by the handler then sends it.
 
-void TOptDlg::CycleListCloseUp() { writeOptionWord(); }
+void TOptDlg::CheckMouseUp(plat::CheckBox* Box)
+{
+    changes_.Touch(kOptionWord, Box == Check1 ? kCheck1 : Box == Check5 ? kCheck5 : kCheck7);
+    writeOptionWord();
+}
 
-void TOptDlg::BtnListCloseUp() { changes_.Run(kStartMotions, [this] { writeStartMotions(); }); }
+void TOptDlg::CycleListCloseUp()
+{
+    changes_.Touch(kOptionWord, kCycle);
+    writeOptionWord();
+}
+
+void TOptDlg::BtnListCloseUp(QComboBox* List)
+{
+    changes_.Touch(kStartMotions, List == BtnList ? kBtnList : kStartList);
+    changes_.Run(kStartMotions, [this] { writeStartMotions(); });
+}
 
 void TOptDlg::writeStartMotions()
 {
@@ -450,30 +566,45 @@ void TOptDlg::storeAlarm()
     if (cmd::WriteAlarmSetting(true, data)) {
         heldAlarm_ = alarm;
         // The display then shows what the board holds, not a threshold read
-        // before that the up-down could not take.
-        ShowAlarmVoltage(raw);
+        // before that the up-down could not take; unless the user has moved
+        // the up-down again meanwhile.
+        if (!changes_.Changed(kAlarm, kThreshold)) ShowAlarmVoltage(raw);
     } else {
         ok = false;
     }
     if (!ok) showHeldAfterFailure();
 }
 
-void TOptDlg::AlarmListCloseUp() { StoreAlarm(); }
+void TOptDlg::AlarmListCloseUp()
+{
+    changes_.Touch(kAlarm, kAlarmList);
+    StoreAlarm();
+}
 
-void TOptDlg::AlmVoltBtnClick() { AlmVoltEdit->setText(AlarmVoltageText(AlmVoltBtn->position())); }
+// A step of the up-down is a change already, the release writes it: a step
+// made while a write waits for the board is not put back by that write.
+void TOptDlg::AlmVoltBtnClick()
+{
+    changes_.Touch(kAlarm, kThreshold);
+    AlmVoltEdit->setText(AlarmVoltageText(AlmVoltBtn->position()));
+}
 
 void TOptDlg::AlmVoltBtnMouseUp() { StoreAlarm(); }
 
 // A mask write: the boxes keep the user's change only once the board took
 // it; after a failure they show the board's mask again.
-void TOptDlg::SSV_CMouseUp() { changes_.Run(kSerialServoMask, [this] { writeSerialServoMask(); }); }
+void TOptDlg::SSV_CMouseUp(int Channel)
+{
+    changes_.Touch(kSerialServoMask, Channel);
+    changes_.Run(kSerialServoMask, [this] { writeSerialServoMask(); });
+}
 
 void TOptDlg::writeSerialServoMask()
 {
     const QByteArray mask = GetSerialServoMask();
     QByteArray data = mask;
     if (!cmd::WriteSerialServoMask(true, data)) {
-        checkMask(SSV_C, serialServoMask_);
+        checkMask(SSV_C, serialServoMask_, kSerialServoMask);
         cmd::hooks().showStatus(flowtext::CommFailed);
         return;
     }
@@ -481,14 +612,18 @@ void TOptDlg::writeSerialServoMask()
     if (pose_) pose_->SetServoRanges(mask);
 }
 
-void TOptDlg::ZVM_CMouseUp() { changes_.Run(kZvmMask, [this] { writeZvmMask(); }); }
+void TOptDlg::ZVM_CMouseUp(int Channel)
+{
+    changes_.Touch(kZvmMask, Channel);
+    changes_.Run(kZvmMask, [this] { writeZvmMask(); });
+}
 
 void TOptDlg::writeZvmMask()
 {
     const QByteArray mask = GetZvmMask();
     QByteArray data = mask;
     if (!cmd::WriteZvmChannelMask(true, data)) {
-        checkMask(ZVM_C, zvmMask_);
+        checkMask(ZVM_C, zvmMask_, kZvmMask);
         cmd::hooks().showStatus(flowtext::CommFailed);
         return;
     }

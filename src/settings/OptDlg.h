@@ -16,7 +16,9 @@
 // "通信失敗". A box ticked with Space and a list moved with the keys or
 // the wheel write as the mouse does (the adapters report them as a release
 // and a close-up). A change made while the write of another one waits for
-// the board (a held key, a quick wheel) is written after it.
+// the board (a held key, a quick wheel, a second click) is written after
+// it, and that write's put-back leaves it standing: the controls the later
+// change touched keep the user's choice until their own write.
 
 #include "main/BoardChanges.h"
 #include "platform/Adapters.h"
@@ -81,15 +83,16 @@ public:
     QByteArray GetZvmMask() const;
 
     // Handlers. Each one's board work waits for the work of another
-    // change that runs (its exchange serves the event loop).
-    void CheckMouseUp();
+    // change that runs (its exchange serves the event loop). The boxes and
+    // lists name the control, the masks the channel 1..24.
+    void CheckMouseUp(plat::CheckBox* Box);
     void CycleListCloseUp();
-    void BtnListCloseUp();
+    void BtnListCloseUp(QComboBox* List);
     void AlarmListCloseUp();
     void AlmVoltBtnClick();
     void AlmVoltBtnMouseUp();
-    void SSV_CMouseUp();
-    void ZVM_CMouseUp();
+    void SSV_CMouseUp(int Channel);
+    void ZVM_CMouseUp(int Channel);
 
     // Threshold range of the up-down, tenths of a volt.
     static constexpr int AlarmMin = 55, AlarmMax = 150, AlarmStart = 60;
@@ -113,9 +116,10 @@ public:
     std::array<plat::CheckBox*, 25> ZVM_C{};
 
 private:
-    // The boxes checked by Mask; showMask also gives them the channels'
-    // names and colours.
-    static void checkMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask);
+    // The boxes checked by Mask, but for the channels changed under the
+    // mask write untouchedOf since it started (none when -1); showMask also
+    // gives them the channels' names and colours.
+    void checkMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask, int untouchedOf = -1);
     void showMask(const std::array<plat::CheckBox*, 25>& boxes, const QByteArray& Mask);
     static QByteArray maskOf(const std::array<plat::CheckBox*, 25>& boxes);
     void fillSlotLists();
@@ -123,12 +127,16 @@ private:
     // The controls from the settings the board holds (heldWord_,
     // heldStart_, heldAlarm_), writing nothing: the option boxes and the
     // cycle, the start-switch and power-on lists, the alarm list and the
-    // threshold.
-    void showOptions();
-    void showStartMotions();
-    void showAlarm();
-    // After a failed exchange: every one of those controls back to the
-    // board's settings, and "通信失敗" on the status line.
+    // threshold. Untouched leaves out a control the user changed since
+    // its write last started: a write of it is still to come.
+    enum class Show { All, Untouched };
+    bool shows(Show which, int key, int part) const;
+    void showOptions(Show which = Show::All);
+    void showStartMotions(Show which = Show::All);
+    void showAlarm(Show which = Show::All);
+    // After a failed exchange: those controls back to the board's settings
+    // (but for the ones changed meanwhile), and "通信失敗" on the status
+    // line.
     void showHeldAfterFailure();
     // The handlers' board work.
     void writeOptionWord();

@@ -193,18 +193,23 @@ bool TPropoDlg::readWorking()
 {
     QByteArray reply;
     if (!cmd::ReadPropoReference(false, reply)) return false;
-    for (int t = 0; t < InputCount; ++t) Reference[size_t(t)] = cmd::byteAt(reply, t);
+    for (int t = 0; t < InputCount; ++t)
+        if (!changes_.Changed(kReferences, t)) Reference[size_t(t)] = cmd::byteAt(reply, t);
     return true;
 }
 
 // A write runs one change at a time (changes_); one that waited sends the
-// references as they are when its turn comes.
+// references as they are when its turn comes. Every move of a bar is noted
+// under the references' write (changes_.Touch, the input as the part), so
+// that the result of an AUTO under way leaves that input as the user set
+// it.
 
 void TPropoDlg::PScrBarScroll(int input, int& position, bool end)
 {
     if (input < 0 || input >= InputCount) return;
     Reference[size_t(input)] = uint8_t(std::clamp(position, 0, BarMax));
     PCal[size_t(input)]->setText(QString::number(Reference[size_t(input)]));
+    changes_.Touch(kReferences, input);
     // Dragging sends nothing: the references go once, when the bar is let go.
     if (end) changes_.Run(kReferences, [this] { writeWorking(Reference); });
 }

@@ -10,7 +10,8 @@
 // There is no OK or Cancel and no message: a failed working write leaves the
 // value shown. A bar reports its keys and the wheel as scrolls; a change
 // made while the write of another one waits for the board is written after
-// it.
+// it, and a bar moved during AUTO keeps the user's value (AUTO's reading
+// back leaves it).
 
 #include "main/BoardChanges.h"
 #include "platform/Adapters.h"
@@ -68,6 +69,8 @@ private:
     // Writes the references to the working copy (0xFF where the board is to
     // take the present value).
     static bool writeWorking(const std::array<uint8_t, InputCount>& refs);
+    // References := the working copy, but for an input whose bar moved
+    // since the references were last written.
     bool readWorking();
 
     TBoardChanges changes_;

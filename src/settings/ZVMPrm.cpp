@@ -159,7 +159,9 @@ QScrollBar* TZVMPrm::bar(QFrame* row, const char* editName, const char* barName,
     edit->setObjectName(QString::fromLatin1(editName));
     edit->setReadOnly(true);
     place(edit, EditLeft, row->height(), EditWidth, ControlHeight);
-    auto* scroll = new QScrollBar(Qt::Horizontal, row);
+    // The program's scroll bar: a tab stop that takes the focus when
+    // clicked, whose arrow keys move the thumb their way.
+    auto* scroll = new plat::ScrollBar(Qt::Horizontal, row);
     scroll->setObjectName(QString::fromLatin1(barName));
     scroll->setRange(range.Min, range.Max);
     place(scroll, BarLeft, row->height(), BarWidth, BarHeight);

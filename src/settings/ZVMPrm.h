@@ -11,6 +11,9 @@
 // Created once at start-up with its lists filled; laid out anew and loaded
 // for each servo. The controls keep their state between uses until the next
 // load.
+//
+// The bars take the focus by Tab and by a click; the arrow keys, Page
+// Up/Down and Home/End move them as the mouse and the wheel do.
 
 #include "settings/ZvmParams.h"
 

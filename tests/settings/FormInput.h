@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialogs' tests working the real controls, beside
-// UserInput.h: a click of the left button, and a choice on a closed list
-// followed until its close-up has run.
+// UserInput.h: a click of the left button, a choice on a closed list
+// followed until its close-up has run, and Tab from one control to the next.
 
 #include "UserInput.h"
 #include "platform/Adapters.h"
@@ -34,6 +34,15 @@ inline void thenCloseUp(plat::CloseUpComboBox* list, const std::function<void()>
     act();
     EXPECT_TRUE(userinput::pumpUntil([&] { return closed; })) << "no close-up after the choice";
     QObject::disconnect(c);
+}
+
+// Gives from the focus, then presses Tab: true when the focus went on to
+// to, as the user reaches a control with the keyboard.
+inline bool tabFrom(QWidget* from, QWidget* to)
+{
+    if (!userinput::focus(from)) return false;
+    userinput::press(Qt::Key_Tab);
+    return userinput::pumpUntil([to] { return to->hasFocus(); }, 2000);
 }
 
 } // namespace forminput

@@ -705,6 +705,41 @@ TEST_F(AnalogDialog, AutoOnTabTwoTakesThatInputsReadingAndReadsTheReferencesBack
     EXPECT_EQ(dlg->RifEdit->text(), "20");
 }
 
+// The reference bar moved while AUTO of the same input waits for the board
+// (its live write, or its reading back): the user's later value stands. The
+// bar, the edit, the field and the board's working copy end on it; AUTO's
+// reading back still gives the other inputs the board's references.
+class AnalogScrollDuringAuto : public AnalogDialog, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnalogScrollDuringAuto, LeavesTheUsersReference)
+{
+    boardsim::Inputs in;
+    in.ad = {111, 222, 700};
+    board.sim().setInputs(in);
+    board.sim().setRecord(Record::AdReference, {0x00, 0x00, 0x00, 0x00, 0x01, 0x2C}, Copy::Stored);  // AD3 300
+    ASSERT_TRUE(dlg->LoadFromBoard());
+    board.sim().setRecord(Record::AdReference, {0x00, 0x05, 0x00, 0x06, 0x00, 0x07}, Copy::Working);
+    dlg->show();
+    selectTab(2);
+    board.statusLines.clear();
+    ASSERT_TRUE(userinput::focus(dlg->AutoCalBtn));
+    ASSERT_TRUE(board.whileRequestWaits(
+        uint8_t(GetParam()), [] { userinput::press(Qt::Key_Space); },
+        [&] { userinput::wheel(dlg->ScrollBar1, -1); }));
+    const int value = dlg->ScrollBar1->value();
+    EXPECT_NE(value, 300) << "the wheel moved nothing";
+    EXPECT_EQ(dlg->ScrollBar1->sliderPosition(), value);
+    EXPECT_EQ(dlg->CalEdit->text(), QString::number(value));
+    EXPECT_EQ(dlg->Reference, (std::array<uint16_t, 3>{5, 6, uint16_t(value)}));
+    received();  // the live write has no answer: a read marks its arrival
+    EXPECT_EQ(board.sim().record(Record::AdReference, Copy::Working), (Bytes{0, 5, 0, 6, uint8_t(value >> 8), uint8_t(value & 0xFF)}))
+        << board.sim().dump();
+    EXPECT_TRUE(board.statusLines.isEmpty()) << board.statusLines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(During, AnalogScrollDuringAuto, ::testing::Values(0xE7, 0xE5),
+                         [](const auto& info) { return info.param == 0xE7 ? "TheLiveWrite" : "TheReadingBack"; });
+
 // ---- the close ---------------------------------------------------------------------
 
 TEST_F(AnalogDialog, CloseWritesReferencesRowsAndTriggersToTheStoredCopyInOrder)

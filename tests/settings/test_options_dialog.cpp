@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -435,7 +436,11 @@ const OptionChange kChanges[] = {
            pressUpArrow(d, QEvent::MouseButtonPress);
            pressUpArrow(d, QEvent::MouseButtonRelease);
        },
-       true}},
+       true},
+      {"up", [](TOptDlg& d) {
+           ASSERT_TRUE(forminput::tabFrom(d.AlmVoltEdit, d.AlmVoltBtn));
+           userinput::press(Qt::Key_Up);
+       }}},
      [](const TOptDlg& d) {
          return d.AlmVoltBtn->position() == 61 && d.AlmVoltEdit->text() == QStringLiteral("06.1V");
      },
@@ -571,8 +576,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, OptionWriteFailure, ::testing::ValuesIn(failur
 // exchange serves the event loop meanwhile: a held key, a quick wheel or a
 // second click come through) is written after that one: in the end the
 // board holds both and the controls show it, with no failure to report.
-// When the board refuses the first write, the controls show the board's
-// setting again, the second change's write with them.
+// When the board refuses the first write, the controls it wrote show the
+// board's setting again; those the second change touched keep the user's
+// choice, and its write sends them.
 struct OverlapRow {
     const char* what;
     QWidget* (*focused)(TOptDlg&);  // has the focus before the first change
@@ -614,10 +620,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
                    [](TOptDlg&) { userinput::press(Qt::Key_Space); }, false,
                    cmd::swPlayEndReport | cmd::swPropoControl | (3 << 5), 0},
+        // The refused cycle goes back to the board's, the box ticked meanwhile stays and is written.
         OverlapRow{"space on a box while a refused cycle write waits",
                    [](TOptDlg& d) -> QWidget* { return d.Check7; },
                    [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
-                   [](TOptDlg&) { userinput::press(Qt::Key_Space); }, true, cmd::swPlayEndReport | (2 << 5), 0},
+                   [](TOptDlg&) { userinput::press(Qt::Key_Space); }, true,
+                   cmd::swPlayEndReport | cmd::swPropoControl | (2 << 5), 0},
         OverlapRow{"a held down key on the cycle list",
                    [](TOptDlg& d) -> QWidget* { return d.CycleList; },
                    [](TOptDlg& d) { thenCloseUp(d.CycleList, [] { userinput::press(Qt::Key_Down); }); },
@@ -628,6 +636,113 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TOptDlg& d) { userinput::wheel(d.AlarmList, -1); }, false,
                    cmd::swPlayEndReport | cmd::swPropoPlay | cmd::swLowVoltageMotion | (2 << 5), 1}),
     [](const auto& info) { return caseName(info.param.what); });
+
+// A second step of the threshold made while the first one's alarm write
+// waits for the board: the second stands, the first write's put-back (of the
+// value written, or of the board's after a refusal) does not undo it. The
+// mouse, the keyboard (also a press during the write let go after it).
+struct ThresholdOverlap {
+    const char* what;
+    bool keys;         // Up on the up-down reached by Tab, else the up arrow clicked
+    bool releaseLate;  // the second step's release comes after the first write
+    bool refused;      // the board refuses the first alarm write
+};
+
+void PrintTo(const ThresholdOverlap& r, std::ostream* os) { *os << r.what; }
+
+class ThresholdStepDuringAWrite : public OptionBoard, public ::testing::WithParamInterface<ThresholdOverlap> {};
+
+TEST_P(ThresholdStepDuringAWrite, Stands)
+{
+    const ThresholdOverlap& row = GetParam();
+    ASSERT_TRUE(loadBoard());
+    if (row.keys) {
+        ASSERT_TRUE(forminput::tabFrom(dlg->AlmVoltEdit, dlg->AlmVoltBtn));
+    }
+    const auto down = [&] {
+        if (row.keys) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+            QApplication::sendEvent(dlg->AlmVoltBtn, &e);
+        } else {
+            pressUpArrow(*dlg, QEvent::MouseButtonPress);
+        }
+    };
+    const auto up = [&] {
+        if (row.keys) {
+            QKeyEvent e(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+            QApplication::sendEvent(dlg->AlmVoltBtn, &e);
+        } else {
+            pressUpArrow(*dlg, QEvent::MouseButtonRelease);
+        }
+    };
+    // The exchanges of the first step: the options read and two writes, the
+    // alarm read, then the alarm write (the fifth).
+    if (row.refused) board.faultAt(5, Fault::refuseWrite(0xEC));
+    ASSERT_TRUE(board.whileRequestWaits(
+        0xEC,
+        [&] {
+            down();
+            up();
+        },
+        [&] {
+            down();
+            if (!row.releaseLate) up();
+        }));
+    if (row.releaseLate) {
+        EXPECT_EQ(dlg->AlmVoltBtn->position(), 62) << "the first write put the up-down back";
+        up();
+    }
+    const int raw = AlarmRawFromTenths(62);
+    EXPECT_EQ(sim().record(Record::AlarmSetting), (boardsim::Bytes{7, uint8_t(raw >> 8), uint8_t(raw & 0xFF)}))
+        << sim().dump();
+    EXPECT_EQ(dlg->AlmVoltBtn->position(), 62);
+    EXPECT_EQ(dlg->AlmVoltEdit->text(), QStringLiteral("06.2V"));
+    expectControlsShowTheBoard();
+    EXPECT_EQ(board.statusLines.count(flowtext::CommFailed), row.refused ? 1 : 0)
+        << board.statusLines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ThresholdStepDuringAWrite,
+                         ::testing::Values(ThresholdOverlap{"second click", false, false, false},
+                                           ThresholdOverlap{"second click on a refused write", false, false, true},
+                                           ThresholdOverlap{"second press let go after the write", false, true, false},
+                                           ThresholdOverlap{"second up key", true, false, false},
+                                           ThresholdOverlap{"second up key on a refused write", true, false, true},
+                                           ThresholdOverlap{"second up key let go after the write", true, true, false}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+// The up-down with the keyboard: a held Up steps on every repeat and shows
+// each step, and only letting it go writes, once, as the mouse's release
+// does; Down steps back.
+TEST_F(OptionBoard, AHeldUpKeyOnTheThresholdWritesOnceWhenLetGo)
+{
+    ASSERT_TRUE(loadBoard());
+    ASSERT_TRUE(forminput::tabFrom(dlg->AlmVoltEdit, dlg->AlmVoltBtn));
+    for (bool repeat : {false, true, true}) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(dlg->AlmVoltBtn, &e);
+        if (repeat) {
+            QKeyEvent r(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(dlg->AlmVoltBtn, &r);
+        }
+    }
+    EXPECT_EQ(dlg->AlmVoltEdit->text(), QStringLiteral("06.3V"));
+    EXPECT_TRUE(sim().requests().empty()) << sim().dump();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(dlg->AlmVoltBtn, &release);
+    EXPECT_EQ(sim().requests(0xEC).size(), 1u) << sim().dump();
+    int raw = AlarmRawFromTenths(63);
+    EXPECT_EQ(sim().record(Record::AlarmSetting), (boardsim::Bytes{7, uint8_t(raw >> 8), uint8_t(raw & 0xFF)}));
+
+    userinput::press(Qt::Key_Down);
+    raw = AlarmRawFromTenths(62);
+    EXPECT_EQ(sim().record(Record::AlarmSetting), (boardsim::Bytes{7, uint8_t(raw >> 8), uint8_t(raw & 0xFF)}));
+    expectControlsShowTheBoard();
+
+    // A click on an arrow, which takes no focus, gives it to the up-down (Qt
+    // does so for the window system's clicks only, so the policy is checked).
+    EXPECT_TRUE(dlg->AlmVoltBtn->focusPolicy() & Qt::ClickFocus);
+}
 
 // ------------------------------------------------------------------ masks
 
@@ -726,6 +841,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return caseName(std::string(std::get<0>(info.param).what) + " " + std::get<1>(info.param).what);
     });
+
+// A box ticked while the write of another box of its mask waits: when the
+// board refuses that write, only the box it wrote goes back; the box ticked
+// meanwhile stays ticked and its write sends it.
+TEST_F(OptionsDialog, ABoxTickedDuringARefusedMaskWriteStands)
+{
+    sim().setRecord(Record::SerialServoMask, {0x01, 0x00, 0x80});  // channels 1 and 24
+    ASSERT_TRUE(load());
+    dlg->show();
+    board.statusLines.clear();
+    board.faultAt(1, Fault::refuseWrite(0xEA));
+    ASSERT_TRUE(board.whileRequestWaits(0xEA, [&] { clickOn(dlg->SSV_C[3]); }, [&] { clickOn(dlg->SSV_C[9]); }));
+    EXPECT_FALSE(dlg->SSV_C[3]->isChecked());
+    EXPECT_TRUE(dlg->SSV_C[9]->isChecked());
+    EXPECT_EQ(sim().record(Record::SerialServoMask), (boardsim::Bytes{0x01, 0x01, 0x80})) << sim().dump();
+    EXPECT_TRUE(pose->IsSerialServo(9));
+    EXPECT_FALSE(pose->IsSerialServo(3));
+    EXPECT_EQ(board.statusLines, QStringList{flowtext::CommFailed});
+}
 
 TEST_F(OptionsDialog, AZvmBoxWritesItsMask)
 {

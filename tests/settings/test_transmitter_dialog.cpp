@@ -269,6 +269,46 @@ TEST_F(TransmitterDialog, TheSameBarMovedDuringItsWriteEndsWhereTheUserLeftIt)
     EXPECT_TRUE(statuses.isEmpty()) << statuses.join(' ').toStdString();
 }
 
+// A bar moved while AUTO waits for the board (its write, or its reading
+// back): the bar's later value stands, on the input AUTO set and on another
+// one; the inputs nobody moved take what AUTO read back.
+struct AutoOverlap {
+    const char* what;
+    int opcode;  // the AUTO request the move is made under
+    int input;   // the bar moved
+};
+
+void PrintTo(const AutoOverlap& r, std::ostream* os) { *os << r.what; }
+
+class TransmitterBarDuringAuto : public TransmitterDialog, public ::testing::WithParamInterface<AutoOverlap> {};
+
+TEST_P(TransmitterBarDuringAuto, LeavesTheUsersReference)
+{
+    const AutoOverlap& row = GetParam();
+    ASSERT_TRUE(load());
+    dlg.show();
+    ASSERT_TRUE(userinput::focus(dlg.ACBtn[1]));
+    ASSERT_TRUE(board.whileRequestWaits(
+        uint8_t(row.opcode), [] { userinput::press(Qt::Key_Space); },
+        [&] { userinput::wheel(dlg.PScrBar[size_t(row.input)], -1); }));
+    std::array<uint8_t, 4> refs{10, 60, 200, 127};  // PA2 from AUTO
+    const int value = dlg.PScrBar[size_t(row.input)]->value();
+    EXPECT_NE(value, refs[size_t(row.input)]) << "the wheel moved nothing";
+    refs[size_t(row.input)] = uint8_t(value);
+    EXPECT_EQ(dlg.Reference, refs);
+    EXPECT_EQ(dlg.PCal[size_t(row.input)]->text(), QString::number(value));
+    EXPECT_EQ(sim().record(Record::PropoReference, Copy::Working), Bytes(refs.begin(), refs.end())) << sim().dump();
+    dlg.ShowValues();  // as the next status packet does
+    EXPECT_EQ(dlg.PScrBar[size_t(row.input)]->value(), value);
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TransmitterBarDuringAuto,
+                         ::testing::Values(AutoOverlap{"its own bar during the write", 0xE0, 1},
+                                           AutoOverlap{"its own bar during the reading back", 0xDF, 1},
+                                           AutoOverlap{"another bar during the reading back", 0xDF, 0}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
 // The flow with the stream on: the packets show the present values and the
 // button word, and cause no board traffic; closing stores the references
 // and switches the stream off.

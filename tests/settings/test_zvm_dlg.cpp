@@ -7,6 +7,7 @@
 #include "ZvmTestBlocks.h"
 
 #include "DialogScript.h"
+#include "FormInput.h"
 #include "ProtocolFixture.h"
 #include "TempDir.h"
 #include "UserInput.h"
@@ -365,8 +366,7 @@ TEST_F(ZvmList, ClosingTheEditorUntouchedWritesLevelsOutsideTheListsAsOne)
 
 // A change in the parameter editor made with the keyboard or the wheel goes
 // into the block written when the editor closes, as a change by the mouse
-// does: the servo holds what the editor showed. (The editor's bars take no
-// focus; the wheel works them.)
+// does: the servo holds what the editor showed.
 struct EditorInputCase {
     std::string name;
     int channel;                       // 1: a serial servo, 2: a PWM servo
@@ -439,6 +439,76 @@ INSTANTIATE_TEST_SUITE_P(
                             setWord(b, zvm::LimitRByte, 1300 - 10 * e.LimitR->value());
                         }}),
     caseName<EditorInputCase>);
+
+// The editor's bars with the keyboard: reached by Tab from the edit beside
+// them, each key moves the bar as the mouse does (the arrows their way),
+// the edit follows, and the block written on the close holds it.
+struct BarKeyCase {
+    std::string name;
+    int channel;  // 1: a serial servo, 2: a PWM servo
+    QLineEdit* (*edit)(TZVMPrm&);
+    QScrollBar* (*bar)(TZVMPrm&);
+    int key;
+    int (*moved)(const QScrollBar&, int before);  // where the key takes the bar
+    // The block read, patched to what the servo must hold.
+    void (*expect)(const TZVMPrm&, QByteArray&);
+};
+
+class ZvmListEditorBarKeys : public ZvmList, public ::testing::WithParamInterface<BarKeyCase> {};
+
+TEST_P(ZvmListEditorBarKeys, ReachTheBarAndGoIntoTheWrittenBlock)
+{
+    const BarKeyCase& c = GetParam();
+    setMode(true);
+    const bool serial = c.channel == 1;
+    QByteArray expected = serial ? sio1 : pwm2;
+    DialogScript script;
+    script.expectModal([&](QDialog*) {
+        editor.show();
+        QScrollBar* bar = c.bar(editor);
+        const int before = bar->value();
+        EXPECT_TRUE(forminput::tabFrom(c.edit(editor), bar)) << "Tab does not reach the bar";
+        userinput::press(c.key);
+        EXPECT_EQ(bar->value(), c.moved(*bar, before));
+        c.expect(editor, expected);
+        editor.hide();
+        return int(QDialog::Rejected);
+    });
+    doubleClick(centreOf(c.channel));
+    EXPECT_TRUE(script.done());
+    EXPECT_NE(expected, serial ? sio1 : pwm2) << "the key changed nothing";
+    EXPECT_EQ(written(serial ? WriteSio : WritePwm).toHex(' '), expected.toHex(' '));
+    EXPECT_FALSE(board.statusLines.contains(QStringLiteral("通信失敗")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ZvmListEditorBarKeys,
+    ::testing::Values(
+        BarKeyCase{"SerialStretchRight", 1, [](TZVMPrm& e) { return e.Edit1; }, [](TZVMPrm& e) { return e.StrScr1; },
+                   Qt::Key_Right, [](const QScrollBar&, int before) { return before + 1; },
+                   [](const TZVMPrm& e, QByteArray& b) {
+                       EXPECT_EQ(e.Edit1->text(), QString::number(e.StrScr1->value()));
+                       b[zvm::StretchByte[0]] = char(e.StrScr1->value());
+                   }},
+        BarKeyCase{"SerialSpeedLeft", 1, [](TZVMPrm& e) { return e.Edit2; }, [](TZVMPrm& e) { return e.SpdrScr1; },
+                   Qt::Key_Left, [](const QScrollBar&, int before) { return before - 1; },
+                   [](const TZVMPrm& e, QByteArray& b) {
+                       EXPECT_EQ(e.Edit2->text(), QString::number(e.SpdrScr1->value()));
+                       b[zvm::SpeedByte[0]] = char(e.SpdrScr1->value());
+                   }},
+        BarKeyCase{"SerialLimitLEnd", 1, [](TZVMPrm& e) { return e.Edit7; }, [](TZVMPrm& e) { return e.LimitL; },
+                   Qt::Key_End, [](const QScrollBar& bar, int) { return bar.maximum(); },
+                   [](const TZVMPrm& e, QByteArray& b) {
+                       EXPECT_EQ(e.Edit7->text(), QString::number(e.LimitL->value() * 10));
+                       setWord(b, zvm::LimitLByte, e.LimitL->value() * 10);
+                   }},
+        BarKeyCase{"PwmLimitRHome", 2, [](TZVMPrm& e) { return e.Edit8; }, [](TZVMPrm& e) { return e.LimitR; },
+                   Qt::Key_Home, [](const QScrollBar& bar, int) { return bar.minimum(); },
+                   [](const TZVMPrm& e, QByteArray& b) {
+                       EXPECT_EQ(e.Edit8->text(), QString::number(e.LimitR->value() * 10));
+                       setWord(b, zvm::LimitRByte, 1300 - 10 * e.LimitR->value());
+                   }}),
+    caseName<BarKeyCase>);
 
 // A write the servo did not take leaves its row showing what the servo
 // holds (for an edit, the block as read before it; for a drop, the target
