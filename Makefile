@@ -5,7 +5,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk \
-            shared-mime-info desktop-file-utils qt6-translations-l10n locales
+            shared-mime-info desktop-file-utils qt6-translations-l10n locales mold
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
