@@ -5,7 +5,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk \
-            shared-mime-info desktop-file-utils qt6-translations-l10n locales
+            shared-mime-info desktop-file-utils qt6-translations-l10n locales mold
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -78,13 +78,15 @@ test-setup: deps
 	  $(SUDO) locale-gen; \
 	fi
 
-# Only the benchmark programs and the libraries they link are built. A
-# benchmark that measures nothing (it stopped with an error) makes its
-# program fail, naming it; make bench stops there.
+# Only the benchmark programs and the libraries they link are built, in
+# their own folder: optimised as the program is (-O2), but without debug
+# information, which takes a third of an optimised build's time and changes
+# no instruction. A benchmark that measures nothing (it stopped with an
+# error) makes its program fail, naming it; make bench stops there.
 bench: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build/release -j $(JOBS) --target benchmarks
-	@for b in build/release/bench/bench_*; do \
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	cmake --build build/bench -j $(JOBS) --target benchmarks
+	@for b in build/bench/bench/bench_*; do \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then \
 	    echo "== $$b"; \
 	    QT_QPA_PLATFORM=offscreen "$$b" || { echo "make bench: $${b##*/} failed (exit $$?), see above" >&2; exit 1; }; \
