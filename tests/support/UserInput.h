@@ -14,8 +14,9 @@
 #include <cstdlib>
 
 QT_BEGIN_NAMESPACE
-// The class QEvent lets mark an event as one from the window system (Qt's
-// own test library defines it the same way; these tests do not use that
+// The class QEvent lets mark an event as one from the window system, for
+// the wheel below and for tests that stage the window system's own events
+// (Qt's test library defines it the same way; these tests do not use that
 // library).
 class QSpontaneKeyEvent {
 public:
