@@ -292,6 +292,16 @@ int runPostCommand(int argc, char** argv)
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
     if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, appArgv);
+    // Without a usable runtime folder there is no socket to try: the user
+    // is told which folder and what is wrong with it, as a start is.
+    QString problem;
+    if (plat::runtimeDir(&problem).isEmpty()) {
+        std::fprintf(stderr,
+                     "velmora3: the running instance cannot be reached: %s"
+                     " (set XDG_RUNTIME_DIR to a folder only you can use)\n",
+                     problem.toLocal8Bit().constData());
+        return 1;
+    }
     const int result = postWindowMessage(uint32_t(*msg), int32_t(uint32_t(*wparam)), int32_t(uint32_t(*lparam)));
     if (result != 0) std::fprintf(stderr, "velmora3: no running instance took the message\n");
     return result;

@@ -143,8 +143,9 @@ bool isPostCommand(int argc, char** argv);
 // `velmora3 --post MSG WPARAM LPARAM`: each number decimal (with an optional
 // sign) or hexadecimal with "0x"; MSG 0..2^32-1, WPARAM and LPARAM
 // -2^31..2^32-1 (taken as their 32 bits). Returns 0 sent, 1 no instance
-// (a line saying so on stderr), 2 bad arguments (a usage line on stderr). Needs no display; creates a
-// QCoreApplication when none exists.
+// (a line saying so on stderr; when the runtime folder cannot be used, the
+// line names the folder and its fault), 2 bad arguments (a usage line on
+// stderr). Needs no display; creates a QCoreApplication when none exists.
 int runPostCommand(int argc, char** argv);
 
 } // namespace wm

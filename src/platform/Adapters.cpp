@@ -124,7 +124,14 @@ void setBarPosition(QAbstractSlider* bar, int position)
     bar->setSliderPosition(bar->value());
 }
 
-CloseUpComboBox::CloseUpComboBox(QWidget* parent) : QComboBox(parent) {}
+CloseUpComboBox::CloseUpComboBox(QWidget* parent) : QComboBox(parent)
+{
+    // Qt's default (WheelFocus) lets a wheel turn give the box the focus
+    // before the box sees the turn, so every box under a passing pointer
+    // would follow it. The focus comes from a click or Tab only; a form may
+    // still take it away altogether (NoFocus).
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 void CloseUpComboBox::showPopup()
 {
@@ -179,6 +186,14 @@ void CloseUpComboBox::keyPressEvent(QKeyEvent* event)
 
 void CloseUpComboBox::wheelEvent(QWheelEvent* event)
 {
+    // The closed box follows the wheel only while it has the keyboard
+    // focus, so that a turn meant for what lies beneath (a scroll area) or a
+    // pointer passing over a list changes no choice. Ignored, the turn goes
+    // on to the parents.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
     const int before = currentIndex();
     QComboBox::wheelEvent(event);
     choseWhileClosed(before);

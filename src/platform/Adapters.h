@@ -10,6 +10,9 @@
 //   when it closes, queued so that the choice is already applied, and also
 //   when it did not change. A choice made on the closed box (the arrow
 //   keys, Home/End, typing, the wheel) is a choice too: closeUp() follows it.
+//   The closed box follows the wheel only while it has the keyboard focus
+//   (a click or Tab gave it); the wheel never gives it the focus, and over
+//   a box without it the turn goes on to what lies beneath.
 // - UpDown is a pair of auto-repeating arrow buttons that step a position
 //   within a range, with an event on each step and on the mouse release.
 // - RadioButton and CheckBox report the mouse release after the button has
@@ -96,6 +99,8 @@ private:
 void setBarPosition(QAbstractSlider* bar, int position);
 
 // A combo box that reports the opening and the closing of its drop-down list.
+// Its focus policy is Qt::StrongFocus (a form may set Qt::NoFocus); a wheel
+// turn over the closed box without the focus changes nothing and is ignored.
 class CloseUpComboBox : public QComboBox {
     Q_OBJECT
 public:

@@ -18,28 +18,40 @@ QString g_fallbackRoot;
 
 QString systemCause(int cause) { return QString::fromLocal8Bit(std::strerror(cause)); }
 
-// The per-user fallback folder: made private if we create it; refused when
-// it is a link, not ours, or open to others, with the reason in *problem.
+QString refused(const QByteArray& dir, QString* problem, const QString& why)
+{
+    if (problem) *problem = QFile::decodeName(dir) + QStringLiteral(": ") + why;
+    return QString();
+}
+
+// dir when it is a real folder (no link) of this user with no access for
+// others; else empty, with the reason in *problem. Another user's folder,
+// or one open to others, would let someone else hold the lock or the
+// socket first, or put a link in their place.
+QString privateDir(const QByteArray& dir, QString* problem)
+{
+    struct stat st{};
+    if (::lstat(dir.constData(), &st) != 0) return refused(dir, problem, systemCause(errno));
+    if (S_ISLNK(st.st_mode)) return refused(dir, problem, QStringLiteral("フォルダではなくリンクです"));
+    if (!S_ISDIR(st.st_mode)) return refused(dir, problem, QStringLiteral("フォルダではありません"));
+    if (st.st_uid != ::getuid())
+        return refused(dir, problem, QStringLiteral("他のユーザー（uid %1）のフォルダです").arg(qulonglong(st.st_uid)));
+    if ((st.st_mode & 0077) != 0)
+        return refused(dir, problem,
+                       QStringLiteral("他のユーザーも使えるフォルダです（アクセス権 %1）")
+                           .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0'))));
+    return QFile::decodeName(dir);
+}
+
+// The per-user fallback folder: made private if we create it, then checked
+// as any other.
 QString privateTmpDir(QString* problem)
 {
     const QByteArray dir = QFile::encodeName(fallbackRoot()) + QByteArray("/velmora3-")
                            + QByteArray::number(qulonglong(::getuid()));
-    const auto refuse = [&](const QString& why) {
-        if (problem) *problem = QFile::decodeName(dir) + QStringLiteral(": ") + why;
-        return QString();
-    };
     if (::mkdir(dir.constData(), 0700) == 0) ::chmod(dir.constData(), 0700); // whatever the umask
-    else if (errno != EEXIST) return refuse(systemCause(errno));
-    struct stat st{};
-    if (::lstat(dir.constData(), &st) != 0) return refuse(systemCause(errno));
-    if (S_ISLNK(st.st_mode)) return refuse(QStringLiteral("フォルダではなくリンクです"));
-    if (!S_ISDIR(st.st_mode)) return refuse(QStringLiteral("フォルダではありません"));
-    if (st.st_uid != ::getuid())
-        return refuse(QStringLiteral("他のユーザー（uid %1）のフォルダです").arg(qulonglong(st.st_uid)));
-    if ((st.st_mode & 0077) != 0)
-        return refuse(QStringLiteral("他のユーザーも使えるフォルダです（アクセス権 %1）")
-                          .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0'))));
-    return QFile::decodeName(dir);
+    else if (errno != EEXIST) return refused(dir, problem, systemCause(errno));
+    return privateDir(dir, problem);
 }
 
 } // namespace
@@ -52,8 +64,15 @@ QString runtimeDir(QString* problem)
 {
     if (problem) problem->clear();
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && QDir(xdg).exists()) return xdg;
-    return privateTmpDir(problem);
+    if (xdg.isEmpty() || !QDir::isAbsolutePath(xdg)) return privateTmpDir(problem);
+    QByteArray dir = QFile::encodeName(xdg);
+    // Without a trailing slash, so that a link in the folder's place is seen
+    // as the link and not as the folder it points to.
+    while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
+    struct stat st{};
+    // A variable that names nothing (a session gone) is as good as none.
+    if (::lstat(dir.constData(), &st) != 0 && errno == ENOENT) return privateTmpDir(problem);
+    return privateDir(dir, problem);
 }
 
 QString localSocketPath()

@@ -8,12 +8,13 @@
 
 namespace plat {
 
-// $XDG_RUNTIME_DIR when it is set and absolute; else the per-user folder
-// <fallback root>/velmora3-<uid>, created with mode 0700. A fallback folder
-// that is not a real folder owned by this user with no access for others is
-// refused (empty result), so that another user cannot hold or redirect the
-// lock or the socket; *problem (when given) then says which folder and why
-// ("folder: cause"), and is emptied otherwise.
+// $XDG_RUNTIME_DIR when it is set, absolute and names something; else the
+// per-user folder <fallback root>/velmora3-<uid>, created with mode 0700.
+// Either folder must be a real folder (no link) owned by this user with no
+// access for others, so that another user cannot hold or redirect the lock
+// or the socket; one that is not is refused (empty result), and *problem
+// (when given) then says which folder and why ("folder: cause"). *problem
+// is emptied otherwise.
 QString runtimeDir(QString* problem = nullptr);
 
 // The folder the per-user fallback is made in: "/tmp" unless another was

@@ -13,12 +13,6 @@
 #include <QAbstractItemView>
 #include <QHideEvent>
 
-// The window system's hide (minimising) as the editor receives it.
-class QSpontaneKeyEvent {
-public:
-    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
-};
-
 namespace {
 
 class SettingEditor : public ItemEditorFixture<TSetDlg> {

@@ -1,6 +1,6 @@
 // The main window's serial port: opened at start for the stored entry,
-// reopened when the port list closes or the wheel chooses on it, closed at
-// exit; the caption around board commands and a close request while a
+// reopened when the port list closes (the wheel never chooses on it), closed
+// at exit; the caption around board commands and a close request while a
 // command waits.
 #include "MainFixture.h"
 
@@ -70,11 +70,11 @@ TEST_F(BoardPort, ClosingTheListOpensOrClosesThePort)
     EXPECT_FALSE(w->CommX1->IsOpen());
 }
 
-// The port list takes no focus, so no keys; the wheel over the closed list
-// chooses as the drop-down does: the chosen port is opened and the board
-// behind it answers, and "OFF" closes it again. A turn that moves no
-// choice opens nothing.
-TEST_F(BoardPort, WheelOverThePortListOpensThePortItChooses)
+// The port list takes no focus, so neither the keys nor the wheel reach
+// it: a notch over the closed list, the pointer merely passing, chooses
+// nothing, opens or closes no port and sends the board nothing, with the
+// port closed and with one open; the open port still answers afterwards.
+TEST_F(BoardPort, WheelOverThePortListChangesNothing)
 {
     boardsim::BoardSim sim;
     sim.start();
@@ -84,25 +84,41 @@ TEST_F(BoardPort, WheelOverThePortListOpensThePortItChooses)
     ASSERT_EQ(w->CommPort->currentIndex(), 0);
     ASSERT_FALSE(w->CommX1->IsOpen());
     EXPECT_EQ(w->CommPort->focusPolicy(), Qt::NoFocus);
+    int closeUps = 0;
+    QObject::connect(w->CommPort, &plat::CloseUpComboBox::closeUp, [&] { ++closeUps; });
 
-    userinput::wheel(w->CommPort, 1);  // away: no entry before "OFF"
-    QApplication::processEvents();
-    EXPECT_EQ(w->CommPort->currentIndex(), 0);
-    EXPECT_TRUE(status().endsWith("> シリアルポートを閉じました")) << status().toStdString();
+    for (const int notches : {-1, 1, -2}) {
+        SCOPED_TRACE(notches);
+        const QString before = status();
+        ASSERT_TRUE(userinput::wheel(w->CommPort, notches));
+        QApplication::processEvents();
+        EXPECT_EQ(w->CommPort->currentIndex(), 0);
+        EXPECT_FALSE(w->CommX1->IsOpen());
+        EXPECT_EQ(status(), before) << status().toStdString();
+    }
 
-    userinput::wheel(w->CommPort, -1);
-    EXPECT_EQ(w->CommPort->currentIndex(), 1);
-    ASSERT_TRUE(userinput::pumpUntil([&] { return w->CommX1->IsOpen(); }));
-    EXPECT_EQ(w->CommX1->PortNo(), 1);
-    EXPECT_TRUE(status().endsWith("> COM1 設定完了")) << status().toStdString();
+    EXPECT_EQ(closeUps, 0);
+
+    // COM1 chosen with the mouse.
+    w->CommPort->setCurrentIndex(1);
+    emit w->CommPort->closeUp();
+    ASSERT_TRUE(w->CommX1->IsOpen());
+    ASSERT_TRUE(status().endsWith("> COM1 設定完了")) << status().toStdString();
+    const std::size_t requests = sim.requests().size();
+    for (const int notches : {-1, 1, 2}) {
+        SCOPED_TRACE(notches);
+        ASSERT_TRUE(userinput::wheel(w->CommPort, notches));
+        QApplication::processEvents();
+        EXPECT_EQ(w->CommPort->currentIndex(), 1);
+        EXPECT_TRUE(w->CommX1->IsOpen());
+        EXPECT_EQ(w->CommX1->PortNo(), 1);
+        EXPECT_TRUE(status().endsWith("> COM1 設定完了")) << status().toStdString();
+    }
+    EXPECT_EQ(closeUps, 1); // the mouse's
+    EXPECT_EQ(sim.requests().size(), requests);
     QByteArray reply;
     EXPECT_TRUE(cmd::ReadAlarmSetting(reply));
     EXPECT_EQ(sim.requests(0xEB).size(), 1u);
-
-    userinput::wheel(w->CommPort, 1);
-    EXPECT_EQ(w->CommPort->currentIndex(), 0);
-    ASSERT_TRUE(userinput::pumpUntil([&] { return !w->CommX1->IsOpen(); }));
-    EXPECT_TRUE(status().endsWith("> シリアルポートを閉じました")) << status().toStdString();
 }
 
 TEST_F(BoardPort, CaptionIsTheTitleFromTheFirstCommandOn)

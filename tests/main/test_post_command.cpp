@@ -3,9 +3,11 @@
 // instance.
 #include "TempDir.h"
 #include "main/WindowMessages.h"
+#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +36,26 @@ TEST(PostCommand, WithoutAnInstanceSaysSoOnOneLineAndGivesOne)
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     EXPECT_NE(err.find("no running instance"), std::string::npos) << err;
+}
+
+// A runtime folder that cannot be used is named with its fault, on one line,
+// as the start-up box names it, not taken for a missing instance.
+TEST(PostCommand, AnUnusableRuntimeFolderIsNamedWithItsFault)
+{
+    TempHome home;
+    const QString runtime = home.file("runtime");
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                   | QFile::ExeOther));
+    QString problem;
+    ASSERT_EQ(plat::runtimeDir(&problem), QString());
+    const auto [code, err] = post({"0x8000", "0", "3"});
+    EXPECT_EQ(code, 1);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_NE(err.find(problem.toStdString()), std::string::npos) << err;
+    EXPECT_NE(err.find("XDG_RUNTIME_DIR"), std::string::npos) << err;
+    EXPECT_EQ(err.find("no running instance"), std::string::npos) << err;
 }
 
 TEST(PostCommand, ToARunningInstanceIsSilentAndGivesZero)

@@ -7,11 +7,13 @@
 #include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -371,8 +373,8 @@ TEST(Adapters, ComboChoiceByKeyOrWheelOnTheClosedBoxIsAChoice)
              QApplication::sendEvent(c, &e);
          }, 3, 1},
         {"down on the editable box", true, keys({Qt::Key_Down}), 2, 1},
-        {"wheel away", false, [](CloseUpComboBox* c) { userinput::wheel(c, 1); }, 0, 1},
-        {"wheel towards", false, [](CloseUpComboBox* c) { userinput::wheel(c, -1); }, 2, 1},
+        {"wheel away", false, [](CloseUpComboBox* c) { userinput::focus(c); userinput::wheel(c, 1); }, 0, 1},
+        {"wheel towards", false, [](CloseUpComboBox* c) { userinput::focus(c); userinput::wheel(c, -1); }, 2, 1},
         {"tab moves no choice", false, keys({Qt::Key_Tab}), 1, 0},
         {"down at the last entry", false, keys({Qt::Key_End, Qt::Key_Down}), 3, 1},
     };
@@ -394,6 +396,80 @@ TEST(Adapters, ComboChoiceByKeyOrWheelOnTheClosedBoxIsAChoice)
         for (int seen : closeUps) EXPECT_EQ(seen, c.index);
         EXPECT_FALSE(combo->view()->isVisible());
     }
+}
+
+// The wheel over a closed box changes its choice only while the box has the
+// keyboard focus (given by a click or Tab, never by the wheel itself); over a
+// box without it, the turn changes nothing and goes on to what lies beneath,
+// here a scroll area.
+TEST(Adapters, ComboFollowsTheWheelOnlyWithTheFocus)
+{
+    struct Case {
+        const char* what;
+        bool editable;
+        Qt::FocusPolicy policy; // set by the form; 0: the box's own
+        bool focused;           // a click or Tab gave the box the focus first
+        int index;              // the choice after a notch towards the user
+        bool scrolled;          // the scroll area under the box moved
+    };
+    const Case cases[] = {
+        {"focused", false, Qt::FocusPolicy(0), true, 2, false},
+        {"focused, editable", true, Qt::FocusPolicy(0), true, 2, false},
+        {"unfocused", false, Qt::FocusPolicy(0), false, 1, true},
+        {"unfocused, editable", true, Qt::FocusPolicy(0), false, 1, true},
+        {"taking no focus", false, Qt::NoFocus, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(other);
+        auto* area = new QScrollArea(&window);
+        layout->addWidget(area);
+        auto* sheet = new QWidget;
+        sheet->setFixedSize(200, 2000);
+        auto* combo = new CloseUpComboBox(sheet);
+        combo->setEditable(c.editable);
+        if (c.policy) combo->setFocusPolicy(c.policy);
+        combo->addItems({"apple", "banana", "cherry", "date"});
+        combo->setCurrentIndex(1);
+        combo->move(10, 10);
+        area->setWidget(sheet);
+        window.resize(300, 300);
+        window.show();
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_TRUE(userinput::focus(c.focused ? static_cast<QWidget*>(combo) : other));
+        int closeUps = 0;
+        QObject::connect(combo, &CloseUpComboBox::closeUp, [&] { ++closeUps; });
+        ASSERT_TRUE(userinput::wheel(combo, -1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(combo->currentIndex(), c.index);
+        EXPECT_EQ(closeUps, c.focused ? 1 : 0);
+        EXPECT_EQ(bar->value() > 0, c.scrolled);
+        // The wheel never moves the focus.
+        EXPECT_EQ(QApplication::focusWidget(), c.focused ? static_cast<QWidget*>(combo) : other);
+    }
+}
+
+// The wheel helper goes the window system's way: a control whose policy
+// takes the focus by the wheel (Qt's own combo box) gets it from the turn.
+TEST(Adapters, WheelHelperGivesTheFocusAsTheWindowSystemDoes)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    auto* plain = new QComboBox(&window);
+    plain->addItems({"a", "b"});
+    layout->addWidget(other);
+    layout->addWidget(plain);
+    window.show();
+    ASSERT_EQ(plain->focusPolicy(), Qt::WheelFocus);
+    ASSERT_TRUE(userinput::focus(other));
+    ASSERT_TRUE(userinput::wheel(plain, -1));
+    EXPECT_TRUE(plain->hasFocus());
+    EXPECT_EQ(plain->currentIndex(), 1);
 }
 
 // The program's own choice is no user's: nothing follows it.

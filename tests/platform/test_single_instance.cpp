@@ -77,9 +77,11 @@ TEST_F(RuntimeFallback, TheRootIsTmpUnlessATestSetsAnother)
     setFallbackRoot(saved);
 }
 
+// Also when the runtime folder named is not there (a session gone).
 TEST_F(RuntimeFallback, UsedWithoutAnAbsoluteRuntimeDir)
 {
-    for (const char* value : {"", "relative/run"}) {
+    const QByteArray gone = QFile::encodeName(home.file("gone"));
+    for (const char* value : {"", "relative/run", gone.constData()}) {
         SCOPED_TRACE(value);
         qputenv("XDG_RUNTIME_DIR", value);
         EXPECT_EQ(runtimeDir(), folder());
@@ -184,4 +186,100 @@ TEST_F(RuntimeFallback, AFolderOfAnotherUserIsRefused)
     SingleInstanceLock lock;
     EXPECT_FALSE(lock.acquire());
     EXPECT_EQ(lock.error(), problem);
+}
+
+// The folder XDG_RUNTIME_DIR names gets the fallback's checks: in a folder
+// that is not this user's own private folder another user could take the
+// lock or the socket first. It is refused with the reason, and the fallback
+// is not used in its place either (the user named that folder).
+struct RuntimeCase {
+    const char* name;
+    // Spoils the folder at path (a private folder of this user at first);
+    // false when that cannot be done here.
+    std::function<bool(const QByteArray& path, const QByteArray& elsewhere)> spoil;
+    const char* cause;   // as the refusal gives it after the folder's path
+    const char* suffix;  // the variable's value after the path
+};
+
+void PrintTo(const RuntimeCase& c, std::ostream* os) { *os << c.name; }
+
+class NamedRuntimeFolder : public ::testing::TestWithParam<RuntimeCase> {
+protected:
+    TempHome home;
+};
+
+TEST_P(NamedRuntimeFolder, IsRefusedWhenNotPrivate)
+{
+    const RuntimeCase& c = GetParam();
+    const QString runtime = home.file("runtime");
+    const QByteArray path = QFile::encodeName(runtime);
+    const QByteArray elsewhere = QFile::encodeName(home.file("elsewhere"));
+    ASSERT_EQ(::mkdir(elsewhere.constData(), 0700), 0);
+    if (!c.spoil(path, elsewhere)) GTEST_SKIP() << "giving the folder to another user needs root";
+    qputenv("XDG_RUNTIME_DIR", path + c.suffix);
+    QString problem;
+    EXPECT_EQ(runtimeDir(&problem), QString());
+    EXPECT_EQ(problem, runtime + ": " + QString::fromUtf8(c.cause));
+    EXPECT_EQ(localSocketPath(), QString());
+    SingleInstanceLock lock;
+    EXPECT_FALSE(lock.acquire());
+    EXPECT_EQ(lock.error(), problem);
+    EXPECT_FALSE(QFileInfo::exists(home.file("elsewhere/VLM3"))) << "nothing made through the link";
+    EXPECT_FALSE(QFileInfo::exists(home.fallbackRoot() + QStringLiteral("/velmora3-%1").arg(::getuid())))
+        << "no fallback in its place";
+}
+
+namespace {
+bool replaceFolder(const QByteArray& path, const std::function<bool()>& make)
+{
+    return ::rmdir(path.constData()) == 0 && make();
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Spoilt, NamedRuntimeFolder,
+    ::testing::Values(
+        RuntimeCase{"OpenToOthers",
+                    [](const QByteArray& path, const QByteArray&) { return ::chmod(path.constData(), 0755) == 0; },
+                    "他のユーザーも使えるフォルダです（アクセス権 0755）", ""},
+        RuntimeCase{"GroupMayWrite",
+                    [](const QByteArray& path, const QByteArray&) { return ::chmod(path.constData(), 0770) == 0; },
+                    "他のユーザーも使えるフォルダです（アクセス権 0770）", ""},
+        RuntimeCase{"LinkToAPrivateFolder",
+                    [](const QByteArray& path, const QByteArray& elsewhere) {
+                        return replaceFolder(path, [&] { return ::symlink(elsewhere.constData(), path.constData()) == 0; });
+                    },
+                    "フォルダではなくリンクです", ""},
+        RuntimeCase{"LinkNamedWithASlash",
+                    [](const QByteArray& path, const QByteArray& elsewhere) {
+                        return replaceFolder(path, [&] { return ::symlink(elsewhere.constData(), path.constData()) == 0; });
+                    },
+                    "フォルダではなくリンクです", "//"},
+        RuntimeCase{"PlainFile",
+                    [](const QByteArray& path, const QByteArray&) {
+                        return replaceFolder(path, [&] {
+                            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+                            return fd >= 0 && ::close(fd) == 0;
+                        });
+                    },
+                    "フォルダではありません", ""},
+        RuntimeCase{"OfAnotherUser",
+                    [](const QByteArray& path, const QByteArray&) {
+                        return ::geteuid() == 0 && ::chown(path.constData(), 65534, 65534) == 0;
+                    },
+                    "他のユーザー（uid 65534）のフォルダです", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A private folder of this user named with a trailing slash is used.
+TEST(SingleInstance, ANamedPrivateFolderIsUsed)
+{
+    TempHome home;
+    const QString runtime = home.file("runtime");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime) + "/");
+    QString problem = QStringLiteral("stale");
+    EXPECT_EQ(runtimeDir(&problem), runtime);
+    EXPECT_EQ(problem, QString());
+    SingleInstanceLock lock;
+    EXPECT_TRUE(lock.acquire());
+    EXPECT_TRUE(QFileInfo::exists(runtime + "/VLM3"));
 }

@@ -42,7 +42,8 @@ TEST(ProgramEntry, SecondInstanceIsRefusedWithTheWarning)
 }
 
 // When the lock cannot be taken for another reason than a running
-// instance, the error box says which folder or file cannot be used and why,
+// instance (the folder XDG_RUNTIME_DIR names is checked as the fallback is),
+// the error box says which folder or file cannot be used and why,
 // and that XDG_RUNTIME_DIR naming a private folder helps; never the warning
 // of a second start. Named there, a private folder lets the program start.
 TEST(ProgramEntry, ALockPlaceThatCannotBeUsedIsNamedNotASecondInstance)
@@ -61,6 +62,20 @@ TEST(ProgramEntry, ALockPlaceThatCannotBeUsedIsNamedNotASecondInstance)
              EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
              return folder + QStringLiteral(": 他のユーザーも使えるフォルダです（アクセス権 0755）");
          }},
+        {"runtime folder open to others",
+         [](const TempHome& home) {
+             EXPECT_EQ(::chmod(QFile::encodeName(home.file("runtime")).constData(), 0755), 0);
+             return home.file("runtime") + QStringLiteral(": 他のユーザーも使えるフォルダです（アクセス権 0755）");
+         }},
+        {"runtime folder that is a link",
+         [](const TempHome& home) {
+             const QByteArray runtime = QFile::encodeName(home.file("runtime"));
+             const QByteArray elsewhere = QFile::encodeName(home.file("elsewhere"));
+             EXPECT_EQ(::mkdir(elsewhere.constData(), 0700), 0);
+             EXPECT_EQ(::rmdir(runtime.constData()), 0);
+             EXPECT_EQ(::symlink(elsewhere.constData(), runtime.constData()), 0);
+             return home.file("runtime") + QStringLiteral(": フォルダではなくリンクです");
+         }},
         {"lock file that cannot be opened",
          [](const TempHome& home) {
              EXPECT_TRUE(QDir().mkpath(home.file("runtime/VLM3")));
@@ -75,6 +90,11 @@ TEST(ProgramEntry, ALockPlaceThatCannotBeUsedIsNamedNotASecondInstance)
                              EXPECT_TRUE(QDir().mkpath(folder));
                              EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
                              return folder + QStringLiteral(": 他のユーザー（uid 65534）のフォルダです");
+                         }});
+    if (::geteuid() == 0)
+        cases.push_back({"runtime folder of another user", [](const TempHome& home) {
+                             EXPECT_EQ(::chown(QFile::encodeName(home.file("runtime")).constData(), 65534, 65534), 0);
+                             return home.file("runtime") + QStringLiteral(": 他のユーザー（uid 65534）のフォルダです");
                          }});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

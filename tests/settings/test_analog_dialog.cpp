@@ -402,7 +402,10 @@ AnalogWay keyOnList(const char* what, ListAt list, int key, const char* text = "
 
 AnalogWay wheelOnList(ListAt list)
 {
-    return {"wheel", [list](TAdDlg& d) { thenCloseUp(list(d), [&] { userinput::wheel(list(d), -1); }); }};
+    return {"wheel", [list](TAdDlg& d) {
+                ASSERT_TRUE(userinput::focus(list(d)));
+                thenCloseUp(list(d), [&] { userinput::wheel(list(d), -1); });
+            }};
 }
 
 AnalogWay clickRightArrow(BarAt bar)
@@ -663,10 +666,19 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0xE4, [](TAdDlg&) { userinput::press(Qt::Key_Down); }, 65, 0, false},
         OverlapRow{"the wheel over a motion list while a gain is written",
-                   [](TAdDlg& d) { thenCloseUp(d.ComboBox(3), [&] { userinput::wheel(d.ComboBox(3), -1); }); },
-                   0xE4, [](TAdDlg& d) { userinput::wheel(d.MotList(0), -1); }, 64, 1, false},
+                   [](TAdDlg& d) {
+                       ASSERT_TRUE(userinput::focus(d.ComboBox(3)));
+                       thenCloseUp(d.ComboBox(3), [&] { userinput::wheel(d.ComboBox(3), -1); });
+                   },
+                   0xE4, [](TAdDlg& d) {
+                       ASSERT_TRUE(userinput::focus(d.MotList(0)));
+                       userinput::wheel(d.MotList(0), -1);
+                   }, 64, 1, false},
         OverlapRow{"the wheel over a level bar while a motion is written",
-                   [](TAdDlg& d) { thenCloseUp(d.MotList(0), [&] { userinput::wheel(d.MotList(0), -1); }); },
+                   [](TAdDlg& d) {
+                       ASSERT_TRUE(userinput::focus(d.MotList(0)));
+                       thenCloseUp(d.MotList(0), [&] { userinput::wheel(d.MotList(0), -1); });
+                   },
                    0xE2, [](TAdDlg& d) { userinput::wheel(d.SensScroll(0), 1); }, 63, 1, true}),
     [](const auto& info) { return caseName(info.param.what); });
 

@@ -378,11 +378,12 @@ Way keysOnList(const char* what, ListOf list, std::vector<Key> keys)
 }
 
 // Notches of the wheel over the closed list (away from the user when
-// positive); the focus stays where it was.
+// positive), which has the focus.
 Way wheelOnList(ListOf list, int notches)
 {
     return {"wheel", [list, notches](TOptDlg& d) {
                 plat::CloseUpComboBox* box = d.*list;
+                ASSERT_TRUE(userinput::focus(box));
                 thenCloseUp(box, [&] {
                     for (int i = 0; i < std::abs(notches); ++i) userinput::wheel(box, notches > 0 ? 1 : -1);
                 });
@@ -555,6 +556,38 @@ TEST_P(OptionWriteSuccess, ShowsTheNewValue)
 INSTANTIATE_TEST_SUITE_P(Changes, OptionWriteSuccess, ::testing::ValuesIn(successes()),
                          [](const auto& info) { return caseName(info.param.what); });
 
+// The wheel over a list without the keyboard focus (the pointer passing on
+// its way) chooses nothing, sends the board nothing and leaves the focus
+// where it is; with the focus, the same notch chooses and writes as the
+// mouse does.
+TEST_F(OptionBoard, TheWheelOverAListWithoutTheFocusChangesAndWritesNothing)
+{
+    ASSERT_TRUE(loadBoard());
+    ASSERT_TRUE(userinput::focus(dlg->Check7));
+    const uint16_t word = sim().systemWord(Copy::Stored);
+    const boardsim::Bytes start = sim().record(Record::StartMotions);
+    const boardsim::Bytes alarm = sim().record(Record::AlarmSetting);
+    for (plat::CloseUpComboBox* list : {dlg->CycleList, dlg->BtnList, dlg->StartList, dlg->AlarmList}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        const int before = list->currentIndex();
+        for (const int notches : {-1, 1, -3}) ASSERT_TRUE(userinput::wheel(list, notches));
+        QApplication::processEvents(); // a close-up would have been queued
+        EXPECT_EQ(list->currentIndex(), before);
+        EXPECT_TRUE(dlg->Check7->hasFocus());
+    }
+    EXPECT_TRUE(sim().requests().empty()) << sim().dump();
+    EXPECT_EQ(sim().systemWord(Copy::Stored), word);
+    EXPECT_EQ(sim().record(Record::StartMotions), start);
+    EXPECT_EQ(sim().record(Record::AlarmSetting), alarm);
+    expectControlsShowTheBoard();
+
+    ASSERT_TRUE(userinput::focus(dlg->CycleList));
+    thenCloseUp(dlg->CycleList, [&] { userinput::wheel(dlg->CycleList, -1); });
+    EXPECT_EQ(dlg->CycleList->currentIndex(), 3);
+    EXPECT_EQ(sim().requests(0xF2).size(), 2u) << sim().dump();
+    expectControlsShowTheBoard();
+}
+
 // After a failed write the control shows what the board holds, not the
 // user's choice, and the status line says so once.
 class OptionWriteFailure : public OptionChanges {};
@@ -616,16 +649,21 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, OptionChangeDuringAWrite,
     ::testing::Values(
         OverlapRow{"space on a box while the cycle the wheel chose is written",
-                   [](TOptDlg& d) -> QWidget* { return d.Check7; },
+                   [](TOptDlg& d) -> QWidget* { return d.CycleList; },
                    [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
-                   [](TOptDlg&) { userinput::press(Qt::Key_Space); }, false,
+                   [](TOptDlg& d) {
+                       ASSERT_TRUE(userinput::focus(d.Check7));
+                       userinput::press(Qt::Key_Space);
+                   }, false,
                    cmd::swPlayEndReport | cmd::swPropoControl | (3 << 5), 0},
         // The refused cycle goes back to the board's, the box ticked meanwhile stays and is written.
         OverlapRow{"space on a box while a refused cycle write waits",
-                   [](TOptDlg& d) -> QWidget* { return d.Check7; },
+                   [](TOptDlg& d) -> QWidget* { return d.CycleList; },
                    [](TOptDlg& d) { thenCloseUp(d.CycleList, [&] { userinput::wheel(d.CycleList, -1); }); },
-                   [](TOptDlg&) { userinput::press(Qt::Key_Space); }, true,
-                   cmd::swPlayEndReport | cmd::swPropoControl | (2 << 5), 0},
+                   [](TOptDlg& d) {
+                       ASSERT_TRUE(userinput::focus(d.Check7));
+                       userinput::press(Qt::Key_Space);
+                   }, true, cmd::swPlayEndReport | cmd::swPropoControl | (2 << 5), 0},
         OverlapRow{"a held down key on the cycle list",
                    [](TOptDlg& d) -> QWidget* { return d.CycleList; },
                    [](TOptDlg& d) { thenCloseUp(d.CycleList, [] { userinput::press(Qt::Key_Down); }); },
@@ -633,7 +671,10 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapRow{"the wheel over the alarm list while a box is written",
                    [](TOptDlg& d) -> QWidget* { return d.Check1; },
                    [](TOptDlg&) { userinput::press(Qt::Key_Space); },
-                   [](TOptDlg& d) { userinput::wheel(d.AlarmList, -1); }, false,
+                   [](TOptDlg& d) {
+                       ASSERT_TRUE(userinput::focus(d.AlarmList));
+                       userinput::wheel(d.AlarmList, -1);
+                   }, false,
                    cmd::swPlayEndReport | cmd::swPropoPlay | cmd::swLowVoltageMotion | (2 << 5), 1}),
     [](const auto& info) { return caseName(info.param.what); });
 
@@ -1001,6 +1042,7 @@ TEST_F(OptionsFromTheMainWindow, KeyAndWheelChangesAreThereAtTheNextOpening)
         spaceOn(dlg->Check5);
         EXPECT_TRUE(userinput::focus(dlg->CycleList));
         thenCloseUp(dlg->CycleList, [] { userinput::press(Qt::Key_Down); });
+        EXPECT_TRUE(userinput::focus(dlg->BtnList));
         thenCloseUp(dlg->BtnList, [&] { userinput::wheel(dlg->BtnList, -1); });
         spaceOn(dlg->SSV_C[7]);
         spaceOn(dlg->ZVM_C[2]);

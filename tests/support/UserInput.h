@@ -10,6 +10,19 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+
+QT_BEGIN_NAMESPACE
+// The class QEvent lets mark an event as one from the window system, for
+// the wheel below and for tests that stage the window system's own events
+// (Qt's test library defines it the same way; these tests do not use that
+// library).
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
+QT_END_NAMESPACE
 
 namespace userinput {
 
@@ -57,13 +70,29 @@ inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, con
 }
 
 // One wheel notch per step over the middle of w, away from the user
-// (positive) or towards the user (negative). The focus stays where it is.
-inline void wheel(QWidget* w, int notches)
+// (positive) or towards the user (negative), delivered as the window system
+// delivers it: to w's window at that point, which hands it to the control
+// found there, gives that control the focus when its policy takes the focus
+// by the wheel, and passes an ignored turn on to the parents. What the
+// notches queue runs when the caller next runs the event loop. False when
+// w's window is not shown.
+inline bool wheel(QWidget* w, int notches)
 {
+    QWidget* top = w->window();
+    QWindow* handle = top->windowHandle();
+    if (!handle || !top->isVisible()) return false;
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
+    const QPointF inWindow = w->mapTo(top, at);
+    const QPointF global = w->mapToGlobal(at);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent e(inWindow, global, QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                      QGuiApplication::keyboardModifiers(), Qt::NoScrollPhase, false);
+        // sendEvent would mark the event as the program's own, and Qt then
+        // neither gives the focus by the wheel nor passes the event on.
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::instance()->notify(handle, &e);
+    }
+    return true;
 }
 
 } // namespace userinput
