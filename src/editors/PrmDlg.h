@@ -86,7 +86,8 @@ public:
     // reads the serial-servo mask for the bars' ranges (whatever SYNC is),
     // takes the item's name, speed and words into the controls; with SYNC
     // it takes the board's live pose for a new pose (24 words 0) and sends
-    // the pose as the live pose.
+    // the pose as the live pose. The part from the mask on runs after an
+    // exchange of the editor that is under way.
     void ShowPose(int32_t Index);
     // The position bars' ranges by a serial-servo mask (bytes 0..2, a read
     // reply with its check byte may be passed): a set bit gives
@@ -372,8 +373,9 @@ private:
     // ShowPose's part from the serial-servo mask on.
     void showOpenedPose();
     bool storeSpeed(int speed);
-    // The guard of the 48 bars: false when another bar handler runs (the
-    // event then moves nothing).
+    // The guard of the 48 bars: false when another bar handler runs up to
+    // its store (the event then moves nothing); a handler's frame runs
+    // after the guard, so a scroll made while it waits for the board stands.
     bool enterScroll(QAbstractSlider* bar, int& position);
     // A bar handler: the guard, the queue served, the bar moved to position;
     // showWord shows the bar's position and gives the channel's word, which
