@@ -109,7 +109,7 @@ void TMixDlg::ShowMix(int32_t Item)
         DecodeMix(item->Prm[size_t(n - 1)], n);
     }
     MixNums[1]->setFocus();
-    if (Context.Sync()) SendMix();
+    if (Context.Sync()) sendLive();
 }
 
 void TMixDlg::DecodeMix(TChannelWord Word, int Channel)
@@ -131,7 +131,17 @@ void TMixDlg::MixCloseUp()
     TChannelWords words{};
     for (int n = 1; n <= ChannelCount; ++n) words[size_t(n - 1)] = EncodeMix(n);
     if (!Context.Store([&words](TChartItem& item) { item.Prm = words; })) return;
-    if (Context.Sync()) SendMix();
+    if (Context.Sync()) sendLive();
+}
+
+void TMixDlg::sendLive()
+{
+    // One key: the live pose is the whole item, so the last one queued
+    // carries every close-up made meanwhile.
+    constexpr int LivePose = 0;
+    changes_.Run(LivePose, [this] {
+        if (Context.Sync()) SendMix();
+    });
 }
 
 void TMixDlg::SendMix()

@@ -9,11 +9,16 @@
 // item the editor was opened on, and nowhere once it is gone) and, while
 // the main window's SYNC box is checked, the item goes to the board as the
 // live pose. A choice made on a closed list (a key, typing, the wheel) is a
-// close-up too. Hiding the editor writes nothing.
+// close-up too. Hiding the editor writes nothing. A close-up that comes
+// while the live pose is on its way to the board (the exchange serves the
+// event loop: a held key, a quick wheel) is stored at once and sent after
+// it, once for any number of close-ups meanwhile, so the board ends on the
+// item as it stands.
 
 #include "chart/ChartDocument.h"
 #include "chart/MixWords.h"
 #include "editors/FixedItemEditor.h"
+#include "main/BoardChanges.h"
 #include "platform/Adapters.h"
 
 #include <QLabel>
@@ -58,11 +63,15 @@ public:
 private:
     static bool validChannel(int n) { return n >= 1 && n <= ChannelCount; }
     void showChannelLabels();
+    // SendMix with SYNC, after the live pose under way if there is one.
+    void sendLive();
 
     QPointer<const TChannelLook> look_;
     std::array<QLabel*, ChannelCount + 1> MixLabels{};
     std::array<plat::CloseUpComboBox*, ChannelCount + 1> MixNums{};
     std::array<plat::CloseUpComboBox*, ChannelCount + 1> MixLists{};
+    // The editor's exchanges with the board, one after the other.
+    TBoardChanges changes_;
 };
 
 // The program's one mixing editor, set by the program while it exists.

@@ -658,16 +658,38 @@ bool TPrmDlg::storeWord(int channel, TChannelWord word)
     return Context.Store([&](TChartItem& item) { item.Prm[size_t(channel - 1)] = word; });
 }
 
-void TPrmDlg::sendWord(int channel, TChannelWord word) const
+void TPrmDlg::sendLive(int channel, bool measure)
 {
-    if (Context.Sync()) cmd::SetServoLive(uint8_t(channel - 1), 1, word);
+    changes_.Run(channel, [this, channel, measure] { liveChannel(channel, measure); });
+}
+
+void TPrmDlg::liveChannel(int channel, bool measure)
+{
+    if (!Context.Sync()) return;
+    // The item's word when the frame goes, so a frame queued behind another
+    // one carries the channel's last change.
+    const TChartItem* item = Context.Item();
+    if (!item) return;
+    const size_t n = size_t(channel);
+    const TChannelWord word = item->Prm[n - 1];
+    cmd::SetServoLive(uint8_t(channel - 1), 1, word);
+    if (!measure || word < cwFree || word > cwSet3) return;
+    QByteArray reply;
+    if (!cmd::ReadServoPositions(reply)) return;
+    // A change of the channel made while the read waited stands: the
+    // measured position does not overwrite it (its own frame follows).
+    item = Context.Item();
+    if (!item || item->Prm[n - 1] != word) return;
+    const int measured = cmd::WordAt(reply, 2 * (channel - 1));
+    Edits[n]->setText(plat::intToStr(DisplayValue(measured, look_.Rate(channel))));
+    plat::setBarPosition(Scrolls[n], measured);
 }
 
 void TPrmDlg::storeAndSend(int channel, TChannelWord word)
 {
     // A word that no longer reaches its item (the chart was replaced or
     // the editor hidden meanwhile) is not sent either.
-    if (storeWord(channel, word)) sendWord(channel, word);
+    if (storeWord(channel, word)) sendLive(channel);
 }
 
 bool TPrmDlg::storeSpeed(int speed)
@@ -687,14 +709,18 @@ void TPrmDlg::ShowPose(int32_t Index)
     const TChartItem* item = Context.Item();
     setWindowTitle(titleText(item->Name));
     SpeedBar->setValue(item->Speed);
+    changes_.Run(OpeningKey, [this] { showOpenedPose(); });
+}
 
+void TPrmDlg::showOpenedPose()
+{
     // The ranges are read whatever SYNC is: the set, teach and home-write
     // actions send the positions of the bars, which a PWM range would clamp
     // on a serial servo.
     QByteArray mask;
     if (cmd::ReadSerialServoMask(mask)) SetServoRanges(mask);
     // The read pumps the event loop: the chart may have changed meanwhile.
-    item = Context.Item();
+    const TChartItem* item = Context.Item();
     if (!item) return;
     const TChannelWords words = item->Prm;
     bool anyWord = false;
@@ -728,10 +754,16 @@ void TPrmDlg::barScroll(int channel, plat::ScrollBar* bar, int& position, bool e
 {
     if (end) return;
     if (!enterScroll(bar, position)) return;
-    const BusyScope busy(ScrollBusy);
-    QCoreApplication::processEvents();
-    plat::setBarPosition(bar, position);
-    storeAndSend(channel, showWord(bar->value()));
+    bool stored = false;
+    {
+        const BusyScope busy(ScrollBusy);
+        QCoreApplication::processEvents();
+        plat::setBarPosition(bar, position);
+        stored = storeWord(channel, showWord(bar->value()));
+    }
+    // The guard ends before the frame: a scroll made while the frame waits
+    // for the board stands, and its frame follows this one.
+    if (stored) sendLive(channel);
 }
 
 void TPrmDlg::ScrollScroll(int Channel, int& Position, bool End)
@@ -791,13 +823,7 @@ void TPrmDlg::CkBtnMouseUp(int Tag, const plat::MouseUp& Up)
     plat::checkButton(RadioGroups[size_t(n)], CkBtns[size_t(Tag)]);
     const TChannelWord word = RadioWord(RadioRow(Tag));
     if (!storeWord(n, word)) return;
-    sendWord(n, word);
-    if (!Context.Sync() || word < cwFree || word > cwSet3) return;
-    QByteArray reply;
-    if (!cmd::ReadServoPositions(reply)) return;
-    const int measured = cmd::WordAt(reply, 2 * (n - 1));
-    Edits[size_t(n)]->setText(plat::intToStr(DisplayValue(measured, look_.Rate(n))));
-    plat::setBarPosition(Scrolls[size_t(n)], measured);
+    sendLive(n, true);
 }
 
 void TPrmDlg::MenyTypeClick(int Tag)
@@ -816,15 +842,25 @@ void TPrmDlg::MenyTypeClick(int Tag)
         // The caption first, so that the channel's later edits give codes
         // of the chosen table even when the read fails.
         SLBs[size_t(n)]->setText(stretch ? StretchCaption : SpeedCaption);
-        QByteArray reply;
-        const bool read = stretch ? cmd::ReadStretchTable(reply) : cmd::ReadSpeedTable(reply);
-        word = read ? TableWord(uint8_t(reply[n - 1]), stretch) : cwNone;
-        break;
+        // The read is the channel's exchange: after the one under way, and
+        // not at all when a later change of the channel comes first.
+        changes_.Run(n, [this, n, stretch] { takeTableWord(n, stretch); });
+        return;
     }
     }
     const bool stored = storeWord(n, word);
     ShowChannelValue(n, word);
-    if (stored) sendWord(n, word);
+    if (stored) sendLive(n);
+}
+
+void TPrmDlg::takeTableWord(int channel, bool stretch)
+{
+    QByteArray reply;
+    const bool read = stretch ? cmd::ReadStretchTable(reply) : cmd::ReadSpeedTable(reply);
+    const TChannelWord word = read ? TableWord(uint8_t(reply[channel - 1]), stretch) : cwNone;
+    const bool stored = storeWord(channel, word);
+    ShowChannelValue(channel, word);
+    if (stored) liveChannel(channel, false);
 }
 
 void TPrmDlg::SpeedBarChange()

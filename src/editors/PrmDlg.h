@@ -11,6 +11,11 @@
 // at once into the item it was opened on (through the editor context, so a
 // change made after the chart was replaced or the editor hidden goes
 // nowhere) and, with SYNC, to the board as one live single-channel command.
+// The editor's board exchanges run one after the other: a change made while
+// one waits for the board (the wait serves the event loop: a held key, a
+// quick wheel, a click) is stored and shown at once, and its channel goes to
+// the board after it, once for any number of changes of that channel
+// meanwhile, with the word the item then holds.
 //
 // The user arranges the window: panels are dragged (unless "パネルの固定"
 // holds them), hidden and coloured, the window resized and coloured, and a
@@ -31,6 +36,7 @@
 #include "editors/PoseActions.h"
 #include "editors/PoseChannels.h"
 #include "editors/PoseLayout.h"
+#include "main/BoardChanges.h"
 #include "main/ItemEditor.h"
 #include "platform/Adapters.h"
 #include "platform/Files.h"
@@ -80,7 +86,8 @@ public:
     // reads the serial-servo mask for the bars' ranges (whatever SYNC is),
     // takes the item's name, speed and words into the controls; with SYNC
     // it takes the board's live pose for a new pose (24 words 0) and sends
-    // the pose as the live pose.
+    // the pose as the live pose. The part from the mask on runs after an
+    // exchange of the editor that is under way.
     void ShowPose(int32_t Index);
     // The position bars' ranges by a serial-servo mask (bytes 0..2, a read
     // reply with its check byte may be passed): a set bit gives
@@ -355,10 +362,20 @@ private:
     // chart was replaced or the editor hidden) and, with SYNC, sends it.
     void storeAndSend(int channel, TChannelWord word);
     bool storeWord(int channel, TChannelWord word);
-    void sendWord(int channel, TChannelWord word) const;
+    // With SYNC, the channel's word as the item holds it to the board, after
+    // the exchange under way if there is one (sendLive); measure: a free or
+    // preset word then reads the servo positions and shows the channel's.
+    void sendLive(int channel, bool measure = false);
+    void liveChannel(int channel, bool measure);
+    // The kind menu's table entry: the channel's byte of the speed or
+    // stretch table becomes its word, stored, shown and sent.
+    void takeTableWord(int channel, bool stretch);
+    // ShowPose's part from the serial-servo mask on.
+    void showOpenedPose();
     bool storeSpeed(int speed);
-    // The guard of the 48 bars: false when another bar handler runs (the
-    // event then moves nothing).
+    // The guard of the 48 bars: false when another bar handler runs up to
+    // its store (the event then moves nothing); a handler's frame runs
+    // after the guard, so a scroll made while it waits for the board stands.
     bool enterScroll(QAbstractSlider* bar, int& position);
     // A bar handler: the guard, the queue served, the bar moved to position;
     // showWord shows the bar's position and gives the channel's word, which
@@ -404,6 +421,10 @@ private:
     TChannelLook look_;
 
     bool ScrollBusy = false;
+    // The editor's board exchanges, one after the other: a channel's under
+    // its number, the opening's under OpeningKey.
+    TBoardChanges changes_;
+    static constexpr int OpeningKey = 0;
     // The channel table dialog is open (or preparing) from the editor.
     bool tableBusy_ = false;
     bool holdPanels_ = true;

@@ -208,6 +208,84 @@ TEST_F(MixEditor, WithSyncTheOpeningAndEveryCloseUpSendOneLivePose)
     EXPECT_EQ(line[2], 0x74);
 }
 
+// A choice made while the live pose of an earlier one is on its way to the
+// board (the write serves the event loop: a held key, a quick wheel, a
+// second choice) is stored at once and sent after it: one more live pose
+// for any number of choices meanwhile, with the item as it then stands, so
+// the board ends on the item and nothing is lost.
+struct MixOverlap {
+    const char* what;
+    void (*first)(TMixDlg&);      // the choice whose live pose is under way
+    void (*meanwhile)(TMixDlg&);  // made while the board has not answered it
+    std::vector<std::pair<int, TChannelWord>> rows;  // the rows' words afterwards
+};
+void PrintTo(const MixOverlap& c, std::ostream* os) { *os << c.what; }
+
+// A choice on a closed list by the input, and the wait for its close-up.
+void thenCloseUp(plat::CloseUpComboBox* list, const std::function<void()>& act)
+{
+    bool closed = false;
+    const QMetaObject::Connection c = QObject::connect(list, &plat::CloseUpComboBox::closeUp, [&] { closed = true; });
+    act();
+    EXPECT_TRUE(userinput::pumpUntil([&] { return closed; })) << "no close-up after the choice";
+    QObject::disconnect(c);
+}
+void keyOn(plat::CloseUpComboBox* list, int key)
+{
+    ASSERT_TRUE(userinput::focus(list));
+    thenCloseUp(list, [key] { userinput::press(key); });
+}
+
+class MixChoiceMeanwhile : public MixEditor, public ::testing::WithParamInterface<MixOverlap> {};
+
+TEST_P(MixChoiceMeanwhile, IsSentAfterTheLivePoseUnderWay)
+{
+    const MixOverlap& c = GetParam();
+    sync = true;
+    const int i = open(0x8F06, 70);  // every row OFF
+    received();
+    ASSERT_TRUE(board.whileRequestWaits(0xFD, [&] { c.first(*dlg); }, [&] { c.meanwhile(*dlg); }));
+    TChannelWords expected = allOf(0x8F06);
+    for (const auto& [n, w] : c.rows) expected[size_t(n - 1)] = w;
+    EXPECT_EQ(words(i), expected);
+    for (const auto& [n, w] : c.rows) EXPECT_EQ(dlg->EncodeMix(n), w) << n;
+    const std::vector<boardsim::LogEntry> sent = received();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].bytes, livePoseFrame(70, expected));
+    boardsim::Bytes pose = board.sim().motionLine(boardsim::Copy::Working, 0, 0);
+    pose.insert(pose.begin(), {0xFD, 0x01, 0x00, 0x00});
+    EXPECT_EQ(boardsim::BoardSim::frame(pose), livePoseFrame(70, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, MixChoiceMeanwhile,
+    ::testing::Values(
+        MixOverlap{"a held down key on a source list",
+                   [](TMixDlg& d) { keyOn(d.MixNum(3), Qt::Key_Down); },
+                   [](TMixDlg&) { userinput::press(Qt::Key_Down); },
+                   {{3, MixWord(2, MixGainOff)}}},
+        MixOverlap{"the wheel on a gain list while a choice in the open list is sent",
+                   [](TMixDlg& d) { thenCloseUp(d.MixNum(1), [&] {
+                                        d.MixNum(1)->showPopup();
+                                        d.MixNum(1)->setCurrentIndex(10);
+                                        d.MixNum(1)->hidePopup();
+                                    }); },
+                   [](TMixDlg& d) {
+                       ASSERT_TRUE(userinput::focus(d.MixList(2)));
+                       userinput::wheel(d.MixList(2), 1);
+                   },
+                   {{1, MixWord(10, MixGainOff)}, {2, MixWord(MixSourceOff, MixGainOff - 1)}}},
+        MixOverlap{"several choices meanwhile",
+                   [](TMixDlg& d) { keyOn(d.MixList(5), Qt::Key_Home); },
+                   [](TMixDlg& d) {
+                       userinput::press(Qt::Key_End);
+                       ASSERT_TRUE(userinput::focus(d.MixNum(6)));
+                       userinput::press(Qt::Key_End);
+                       userinput::press(Qt::Key_Up);
+                   },
+                   {{5, MixWord(MixSourceOff, 2 * MixGainOff)}, {6, MixWord(9, MixGainOff)}}}),
+    [](const auto& info) { return caseName(info.param.what); });
+
 TEST_F(MixEditor, StoresGoNowhereOnceTheEditorIsHiddenOrTheChartChanged)
 {
     sync = true;
