@@ -157,7 +157,7 @@ constexpr int kMaxInputChars = 255;
 bool SelectNumberDialog()
 {
     InputDialog box(ChooserCaption, ChooserPrompt);
-    auto* list = new QComboBox(box.dialog());
+    auto* list = new plat::CloseUpComboBox(box.dialog());
     list->setObjectName(QStringLiteral("List"));
     list->setEditable(false); // only the entries can be chosen
     plat::setDropDownRows(list, 20);

@@ -148,7 +148,7 @@ TPortDlg::TPortDlg(QWidget* parent) : QDialog(parent), pattern_(plat::configFile
         label->setProperty("Tag", n);
         label->setAutoFillBackground(true);
         label->setMinimumWidth(90);
-        QComboBox* field = editableCombo<QComboBox>(this);
+        QComboBox* field = editableCombo<plat::CloseUpComboBox>(this);
         field->setObjectName(QStringLiteral("Cmb%1").arg(n));
         field->setProperty("Tag", n);
         field->setMinimumWidth(150);

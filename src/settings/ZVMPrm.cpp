@@ -29,7 +29,7 @@ void place(QWidget* w, int left, int rowHeight, int width, int height)
 
 QComboBox* newList(QWidget* parent, const char* name, const QStringList& items)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new plat::CloseUpComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->addItems(items);
     return box;

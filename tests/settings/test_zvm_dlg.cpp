@@ -393,7 +393,10 @@ TEST_P(ZvmListEditorInput, GoesIntoTheWrittenBlock)
             EXPECT_TRUE(userinput::focus(control));
             userinput::press(c.key, Qt::NoModifier, QString::fromLatin1(c.text));
         } else {
-            userinput::wheel(control, -1);
+            // A list follows the wheel once a click or Tab gave it the
+            // focus; a bar follows it under the pointer.
+            if (qobject_cast<QComboBox*>(control)) EXPECT_TRUE(userinput::focus(control));
+            EXPECT_TRUE(userinput::wheel(control, -1));
         }
         QCoreApplication::processEvents();
         c.expect(editor, expected);
@@ -439,6 +442,53 @@ INSTANTIATE_TEST_SUITE_P(
                             setWord(b, zvm::LimitRByte, 1300 - 10 * e.LimitR->value());
                         }}),
     caseName<EditorInputCase>);
+
+// A wheel turn over a list that has not the focus (the pointer passing over
+// it) changes no choice, so the block written on the close is the block read.
+struct PassingWheelCase {
+    std::string name;
+    int channel;  // 1: a serial servo, 2: a PWM servo
+    QComboBox* (*list)(TZVMPrm&);
+    QWidget* (*focused)(TZVMPrm&);  // where the focus is meanwhile
+};
+
+class ZvmListEditorPassingWheel : public ZvmList, public ::testing::WithParamInterface<PassingWheelCase> {};
+
+TEST_P(ZvmListEditorPassingWheel, ChangesNothingWritten)
+{
+    const PassingWheelCase& c = GetParam();
+    setMode(true);
+    const bool serial = c.channel == 1;
+    DialogScript script;
+    script.expectModal([&](QDialog*) {
+        editor.show();
+        QComboBox* list = c.list(editor);
+        EXPECT_TRUE(userinput::focus(c.focused(editor)));
+        const int before = list->currentIndex();
+        for (const int notches : {-1, -1, 1, -1}) EXPECT_TRUE(userinput::wheel(list, notches));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->currentIndex(), before);
+        EXPECT_FALSE(list->hasFocus());
+        editor.hide();
+        return int(QDialog::Rejected);
+    });
+    doubleClick(centreOf(c.channel));
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(written(serial ? WriteSio : WritePwm).toHex(' '), (serial ? sio1 : pwm2).toHex(' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ZvmListEditorPassingWheel,
+    ::testing::Values(
+        PassingWheelCase{"SerialPunch", 1, [](TZVMPrm& e) { return e.Punch; },
+                         [](TZVMPrm& e) -> QWidget* { return e.Edit1; }},
+        PassingWheelCase{"SerialReverse", 1, [](TZVMPrm& e) { return e.Reverse; },
+                         [](TZVMPrm& e) -> QWidget* { return e.Punch; }},
+        PassingWheelCase{"PwmStretch1", 2, [](TZVMPrm& e) { return e.Stretch1; },
+                         [](TZVMPrm& e) -> QWidget* { return e.Speed1; }},
+        PassingWheelCase{"PwmSpeed2", 2, [](TZVMPrm& e) { return e.Speed2; },
+                         [](TZVMPrm& e) -> QWidget* { return e.Stretch1; }}),
+    [](const auto& info) { return info.param.name; });
 
 // The editor's bars with the keyboard: reached by Tab from the edit beside
 // them, each key moves the bar as the mouse does (the arrows their way),
