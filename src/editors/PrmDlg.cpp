@@ -1170,10 +1170,9 @@ void TPrmDlg::SaveLayout()
     plat::IniFile ini(SettingsFilePath());
     ini.load();
     // A file that cannot be written at all was reported by the main
-    // window's save a moment before; one whose place takes a file but not
-    // this one (a disk that fills up) is reported here. The place is
-    // checked without writing, so a failed save leaves the file as it was.
-    if (!ini.canSave()) return;
+    // window's save a moment before; one that takes the old content but
+    // not the layout (a disk that fills up) is reported here.
+    if (!ini.save()) return;
     WriteLayout(ini, CurrentLayout());
     QString error;
     if (!ini.save(&error)) ReportNotSaved(ini.path(), error);
