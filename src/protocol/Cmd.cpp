@@ -29,11 +29,34 @@ void status(const QString& text)
     hooks().showStatus(text);
 }
 
+// A complete reply the command routine accepts.
+using SoundReply = bool (*)(const QByteArray& reply);
+
+bool soundRead(const QByteArray& reply)
+{
+    QByteArray checked = reply;
+    return VerifyChecksum(checked);
+}
+
+bool soundWrite(const QByteArray& reply) { return reply.size() == 1 && reply[0] == AckByte; }
+
+// Transact; a complete reply that sound rejects (a stray byte before it, a
+// packet inside it) leaves the rest of the board's answer still to come.
+// The exchange then waits one receive time-out more before it ends, so that
+// rest has come when the next exchange purges the input; had it come later,
+// the next exchange would take it for its wake answer or its reply. Nothing
+// is read or sent meanwhile, and a sound reply ends the exchange at once.
+void exchange(QByteArray& Request, int ReplyLen, QByteArray& Reply, SoundReply sound);
+
 } // namespace
 
 bool TransactBusy() { return g_inTransact; }
 
-void Transact(QByteArray& Request, int ReplyLen, QByteArray& Reply)
+void Transact(QByteArray& Request, int ReplyLen, QByteArray& Reply) { exchange(Request, ReplyLen, Reply, nullptr); }
+
+namespace {
+
+void exchange(QByteArray& Request, int ReplyLen, QByteArray& Reply, SoundReply sound)
 {
     Reply.clear();
     if (g_inTransact) return;
@@ -80,6 +103,14 @@ void Transact(QByteArray& Request, int ReplyLen, QByteArray& Reply)
         }
         const bool complete = got == ReplyLen;
         if (complete) Reply = QByteArray(buf, ReplyLen);
+        if (complete && sound && !sound(Reply)) {
+            p->Linger(p->TimeOutReceive());
+            if (portChanged()) {
+                Request.clear();
+                Reply.clear();
+                return;
+            }
+        }
         --n;
         if (n <= 0 || complete) {
             Request = Reply;
@@ -88,12 +119,14 @@ void Transact(QByteArray& Request, int ReplyLen, QByteArray& Reply)
     }
 }
 
+} // namespace
+
 bool RunRead(QByteArray& Request, int DataLen)
 {
     BusyCaption busy;
     AppendChecksum(Request);
     QByteArray reply;
-    Transact(Request, DataLen + 1, reply);
+    exchange(Request, DataLen + 1, reply, soundRead);
     return !reply.isEmpty() && VerifyChecksum(Request);
 }
 
@@ -108,7 +141,7 @@ bool RunWrite(QByteArray& Request)
     BusyCaption busy;
     AppendChecksum(Request);
     QByteArray reply;
-    Transact(Request, 1, reply);
+    exchange(Request, 1, reply, soundWrite);
     return reply.size() == 1 && reply[0] == AckByte;
 }
 

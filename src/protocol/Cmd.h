@@ -171,6 +171,11 @@ public:
 //         Request then holds the data bytes and the check byte.
 //  write: True when the reply is exactly AckByte; Request holds the reply.
 //  live:  sends without awaiting a reply.
+// A read or write whose complete reply fails that judgement waits one
+// receive time-out more before it returns, sending and reading nothing:
+// the rest of a wrong answer (what a stray byte or a packet pushed out of
+// the reply) has then come, and the next exchange's purge drops it instead
+// of taking it for its own answers. A sound reply ends the command at once.
 bool RunRead(QByteArray& Request, int DataLen);
 // Reply := Request (a fresh request), then RunRead.
 bool ReadInto(QByteArray& Reply, QByteArray Request, int DataLen);

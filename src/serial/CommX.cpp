@@ -586,6 +586,35 @@ int TCustomCommX::Read(void* buffer, int size)
     }
 }
 
+int TCustomCommX::Linger(int ms)
+{
+    if (!IsOpen() || !recv_ || reading_) return -1;
+    reading_ = true;
+    HoldReceive();
+    struct Reset {
+        TCustomCommX* comm;
+        ~Reset()
+        {
+            comm->reading_ = false;
+            comm->ReleaseReceive();
+        }
+    } reset{this};
+
+    const std::uint64_t generation = generation_;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, ms));
+    auto gone = [&] { return !IsOpen() || !recv_ || generation_ != generation; };
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        if (now >= lastPump_ + kPumpInterval) {
+            lastPump_ = now;
+            PumpEvents();
+        } else {
+            SleepServing(std::min(deadline, lastPump_ + kPumpInterval));
+        }
+        if (gone()) return -1;
+    }
+    return ReceiveCount();
+}
+
 void TCustomCommX::SleepServing(Clock::time_point until)
 {
     const auto now = Clock::now();

@@ -140,6 +140,12 @@ public:
     void PurgeReceive();
     // Bytes waiting in the input queue; 0 when closed.
     int ReceiveCount();
+    // Waits ms milliseconds without reading, serving the event queue as a
+    // pending Read does (a handler's Read meanwhile is refused, no
+    // OnReceive is raised): what arrives stays in the input queue. The
+    // count then waiting, or -1 (closed, nested, a purge/close/reopen while
+    // waiting).
+    int Linger(int ms);
     // Holds the receive events (nests): bytes that arrive meanwhile raise no
     // OnReceive, the caller reads them. Bytes still waiting after the last
     // release go to OnReceive (once), within

@@ -122,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(*r, (Bytes{0xAA, 0xBB, 0x12, 0x21, 0x33}));
                       EXPECT_EQ(sim.count(LogKind::Injected), 1u);
                   }},
+        FaultCase{"StrayBytesWellAheadOfTheReply", Fault::strayBytes({0x55}, 0xF1, 1, 350), kReadWord, 4,
+                  [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
+                      EXPECT_EQ(*r, (Bytes{0x55, 0x12, 0x21, 0x33}));
+                      const auto stray = sim.entries(LogKind::Injected).at(0).time;
+                      EXPECT_GE(sim.entries(LogKind::Reply).at(0).time - stray, std::chrono::milliseconds(350));
+                      EXPECT_EQ(sim.entries(LogKind::Reply).at(0).text, "350 ms after the stray bytes");
+                  }},
         FaultCase{"AFaultForAnotherOpcodeStaysPending", Fault::shortBy(1, 0xF5), kReadWord, 3,
                   [](BoardSim& sim, SlavePort&, const std::optional<Bytes>& r) {
                       EXPECT_EQ(*r, kWordReply);
@@ -135,6 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(sim.pendingFaults(), 1u);
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A board slow to wake answers every wake byte that much later, and then
+// serves the request as usual.
+TEST_F(Faults, SlowWakeAnswersLate)
+{
+    Options o = sim.options();
+    o.wakeAnswerDelayMs = 350;
+    sim.setOptions(o);
+    for (int i = 0; i < 2; ++i) {
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(port->transact(kReadWord, 3, kGenerousMs, kGenerousMs), std::optional<Bytes>(kWordReply));
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(350));
+    }
+    EXPECT_EQ(sim.count(LogKind::Wake), 2u);
+    EXPECT_TRUE(sim.errors().empty()) << sim.dump();
+}
 
 // The retry case of the protocol: a reply one byte short twice, then whole.
 TEST_F(Faults, CountLimitsTheFault)

@@ -455,6 +455,8 @@ struct OwedCase {
     bool throws;
     // The opcodes and steps of the flow, in order.
     const char* trace;
+    // The board answers each wake byte that many ms late (0: at once).
+    int wakeDelayMs = 0;
 };
 void PrintTo(const OwedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -477,6 +479,11 @@ TEST_P(OwedSwitchTest, SwitchIsOffAfterTheFlowAndLaterCommandsWork)
     play["OptionMenu3/ShowValues"] = marks("show");
     play["OptionMenu3/ShowModal"] = modal;
     play["OptionMenu3/StoreToBoard"] = marks("store");
+    if (c.wakeDelayMs > 0) {
+        boardsim::Options o = board.sim().options();
+        o.wakeAnswerDelayMs = c.wakeDelayMs;
+        board.sim().setOptions(o);
+    }
     if (c.throws)
         script.expectMessage("エラー", "broken dialog", mb::IdOk);
     else
@@ -529,6 +536,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "F1 F2 F1 F2"},
         OwedCase{"TransmitterSwitchOnAnswerAfterAStrayByte", "OptionMenu3", 0x0004, false, 2,
                  [] { return boardsim::Fault::strayBytes({0x55}, 0xF2); }, false, "F1 F2 F1 F2"},
+        // The answer comes only after the flow gave up on the switch-on, and
+        // the board is slow to wake: the late byte must not become the wake
+        // answer of the switch-off's read.
+        OwedCase{"TransmitterSwitchOnAnswerLateAfterAStrayByte", "OptionMenu3", 0x0004, false, 2,
+                 [] { return boardsim::Fault::strayBytes({0x55}, 0xF2, 1, 5); }, false, "F1 F2 F1 F2", 5},
         OwedCase{"TransmitterSwitchOffRefused", "OptionMenu3", 0x0004, false, 4, refuseWordWriteOnce, false,
                  "F1 F2 load show modal store F1 F2 F1 F2"},
         OwedCase{"TransmitterSwitchOffUnanswered", "OptionMenu3", 0x0004, false, 3, unanswered, false,

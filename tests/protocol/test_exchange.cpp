@@ -230,7 +230,7 @@ TEST_P(PacketInReplyTest, FailsTheCommandWithoutRetry)
     // What the reply left unread (as many bytes as the packet had) is in
     // the input once the line has delivered it; the next command's purge
     // drops it. (Bytes that come only after that purge would spoil the next
-    // exchange too: the exchange cannot tell them from its answers.)
+    // exchange: see LateRestTest.)
     const int leftover = int(c.packet.size());
     QElapsedTimer waited;
     waited.start();
@@ -261,6 +261,65 @@ INSTANTIATE_TEST_SUITE_P(
         PacketInReplyCase{"TransmitterPacketInAWriteAcknowledgement", 0xF2, kPropoPacket,
                           [] { return WriteSystemWord(true, false, 0x0010); }},
         PacketInReplyCase{"PacketInTheWordReadOfASwitch", 0xF1, kAdPacket, [] { return SetPause(PauseMode::Toggle); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rest of a rejected reply that comes only after the exchange judged
+// it: stray bytes as long as the reply, the reply itself some time later.
+// The next command's purge must find that rest already there; else its wake
+// byte would take the late byte for its answer and its own reply would start
+// with the real wake answer. The board is slow to wake, so such a late byte
+// is read before the wake answer comes.
+namespace {
+
+struct LateRestCase {
+    const char* name;
+    int opcode;
+    boardsim::Bytes stray;
+    std::function<bool()> command;
+};
+
+void PrintTo(const LateRestCase& c, std::ostream* os) { *os << c.name; }
+
+boardsim::Options slowWake()
+{
+    boardsim::Options o;
+    o.wakeAnswerDelayMs = 5;
+    return o;
+}
+
+class LateRestTest : public ::testing::TestWithParam<LateRestCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(f.ready()) << f.statusLines.join('\n').toStdString(); }
+    void TearDown() override { EXPECT_TRUE(f.sim().errors().empty()) << f.sim().dump(); }
+
+    ProtocolFixture f{slowWake()};
+};
+
+} // namespace
+
+TEST_P(LateRestTest, DoesNotSpoilTheNextCommand)
+{
+    const LateRestCase& c = GetParam();
+    f.sim().setSystemWord(boardsim::Copy::Working, 0x0010);
+    f.sim().addFault(Fault::strayBytes(c.stray, c.opcode, 1, 20));
+    EXPECT_FALSE(c.command());
+    EXPECT_EQ(f.sim().count(LogKind::Wake), 1u) << "nothing is sent while the rest comes";
+    uint16_t w = 0;
+    EXPECT_TRUE(ReadSystemWord(false, w)) << f.sim().dump();
+    EXPECT_EQ(w, c.opcode == 0xF2 ? 0x0014 : 0x0010);
+    EXPECT_TRUE(WriteSystemWord(true, false, 0x0011)) << f.sim().dump();
+    EXPECT_EQ(f.sim().systemWord(boardsim::Copy::Working), 0x0011);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchange, LateRestTest,
+    ::testing::Values(LateRestCase{"WriteAcknowledgementAfterAStrayByte", 0xF2, {0x55},
+                                   [] { return WriteSystemWord(true, false, 0x0014); }},
+                      LateRestCase{"WordReadAfterAsManyStrayBytes", 0xF1, {0xFD, 0x00, 0x12},
+                                   [] {
+                                       uint16_t w = 0;
+                                       return ReadSystemWord(false, w);
+                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, BusyCaptionRestoredOnEveryWayOut)

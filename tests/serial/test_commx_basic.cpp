@@ -2,6 +2,8 @@
 // both directions, reads and their time-out.
 #include "SerialFixture.h"
 
+#include <QTimer>
+
 
 namespace {
 
@@ -100,6 +102,39 @@ TEST_F(CommXTest, ReadReturnsWhatCameAfterTheTimeOut)
     EXPECT_EQ(QByteArray(buf, 10), "0123456789");
     EXPECT_EQ(comm->ReceiveCount(), 2);
     EXPECT_EQ(comm->Read(nullptr, 2), -1);
+}
+
+// Linger: the wait of an exchange that lets the rest of an answer come.
+TEST_F(CommXTest, LingerWaitsAndLeavesWhatCameQueued)
+{
+    comm->Open();
+    // What comes meanwhile stays queued; the event queue is served, and a
+    // handler's read is refused.
+    bool served = false;
+    int nested = 0;
+    QTimer::singleShot(20, [&] {
+        served = true;
+        peer.send("xy");
+        char c = 0;
+        nested = comm->Read(&c, 1);
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(comm->Linger(200), 2);
+    EXPECT_GE(msSince(start), 195);
+    EXPECT_TRUE(served);
+    EXPECT_EQ(nested, -1);
+    char buf[2];
+    EXPECT_EQ(comm->Read(buf, 2), 2);
+    EXPECT_EQ(QByteArray(buf, 2), "xy");
+
+    // A purge meanwhile ends it.
+    QTimer::singleShot(10, [&] { comm->PurgeReceive(); });
+    start = Clock::now();
+    EXPECT_EQ(comm->Linger(10000), -1);
+    EXPECT_LT(msSince(start), 5000);
+
+    comm->Close();
+    EXPECT_EQ(comm->Linger(10), -1);
 }
 
 }  // namespace

@@ -167,9 +167,9 @@ Fault Fault::refuseWrite(int opcode, int count, std::uint8_t reply)
 {
     return Fault{FaultKind::RefuseWrite, opcode, count, 0, 0, reply, {}};
 }
-Fault Fault::strayBytes(Bytes bytes, int opcode, int count)
+Fault Fault::strayBytes(Bytes bytes, int opcode, int count, int delayMs)
 {
-    return Fault{FaultKind::Stray, opcode, count, 0, 0, kNakByte, std::move(bytes)};
+    return Fault{FaultKind::Stray, opcode, count, 0, delayMs, kNakByte, std::move(bytes)};
 }
 Fault Fault::hangUp(int opcode) { return Fault{FaultKind::HangUp, opcode, 1, 0, 0, kNakByte, {}}; }
 
@@ -389,6 +389,7 @@ void Engine::onWake()
         return;
     }
     const Options o = opts();
+    if (o.wakeAnswerDelayMs > 0 && !wait(milliseconds(o.wakeAnswerDelayMs))) return;
     d_.addLog(LogKind::Wake, {kWakeByte}, "answered");
     emit({o.wakeAnswer}, true);
     st_ = St::AwaitOpcode;
@@ -515,6 +516,10 @@ void Engine::onRequest()
         case FaultKind::Stray:
             d_.addLog(LogKind::Injected, fault->stray, "stray bytes before the reply", op);
             emit(fault->stray, true);
+            if (fault->delayMs > 0) {
+                text = std::to_string(fault->delayMs) + " ms after the stray bytes";
+                if (!wait(milliseconds(fault->delayMs))) return;
+            }
             break;
         case FaultKind::RefuseWrite:
             text = "write refused";

@@ -182,7 +182,7 @@ enum class FaultKind {
     Late,        // reply sent after `delayMs`
     BadCheck,    // read reply with a wrong check byte
     RefuseWrite, // write answered by `refuseByte` instead of 0x06, nothing written
-    Stray,       // `stray` bytes written just before the reply
+    Stray,       // `stray` bytes written before the reply, `delayMs` ahead of it (0: just before)
     HangUp,      // the master is closed when the request arrives; the board is gone
 };
 
@@ -202,7 +202,7 @@ struct Fault {
     static Fault late(int delayMs, int opcode = kAnyOpcode, int count = 1);
     static Fault badCheck(int opcode = kAnyOpcode, int count = 1);
     static Fault refuseWrite(int opcode = kAnyOpcode, int count = 1, std::uint8_t reply = kNakByte);
-    static Fault strayBytes(Bytes bytes, int opcode = kAnyOpcode, int count = 1);
+    static Fault strayBytes(Bytes bytes, int opcode = kAnyOpcode, int count = 1, int delayMs = 0);
     static Fault hangUp(int opcode = kAnyOpcode);
 };
 const char* faultName(FaultKind k);
@@ -238,6 +238,9 @@ struct Options {
     int playbackMs = 100;     // how long a playback takes
     int requestTimeoutMs = 500; // wait for the rest of a request after its first byte
     std::uint8_t wakeAnswer = kAckByte;
+    // A board slow to wake: each wake byte is answered that many ms after
+    // the board took it (0: at once).
+    int wakeAnswerDelayMs = 0;
     // A status packet inside a reply, as the board may send one: the first
     // that many replies (kForever: every one) sent while a stream runs get
     // that stream's packet between their first and second byte. Counted
