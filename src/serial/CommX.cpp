@@ -507,22 +507,31 @@ void TCustomCommX::PurgeTrans()
 // ---------------------------------------------------------------------------
 // Reading
 
+class TCustomCommX::ReadingScope {
+public:
+    explicit ReadingScope(TCustomCommX& comm) : comm_(comm)
+    {
+        comm_.reading_ = true;
+        comm_.HoldReceive();
+    }
+    ~ReadingScope()
+    {
+        comm_.reading_ = false;
+        comm_.ReleaseReceive();
+    }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+private:
+    TCustomCommX& comm_;
+};
+
 int TCustomCommX::Read(void* buffer, int size)
 {
     if (!IsOpen() || !recv_ || !buffer || size < 0) return -1;
     if (reading_) return -1;  // a handler called from a pending read
     if (size == 0) return 0;
-    reading_ = true;
-    // What arrives now is this read's: no receive event for it.
-    HoldReceive();
-    struct Reset {
-        TCustomCommX* comm;
-        ~Reset()
-        {
-            comm->reading_ = false;
-            comm->ReleaseReceive();
-        }
-    } reset{this};
+    const ReadingScope reading(*this);
 
     auto* p = static_cast<std::uint8_t*>(buffer);
     const std::uint64_t generation = generation_;
@@ -589,16 +598,7 @@ int TCustomCommX::Read(void* buffer, int size)
 int TCustomCommX::Linger(int ms)
 {
     if (!IsOpen() || !recv_ || reading_) return -1;
-    reading_ = true;
-    HoldReceive();
-    struct Reset {
-        TCustomCommX* comm;
-        ~Reset()
-        {
-            comm->reading_ = false;
-            comm->ReleaseReceive();
-        }
-    } reset{this};
+    const ReadingScope reading(*this);
 
     const std::uint64_t generation = generation_;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, ms));

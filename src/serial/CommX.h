@@ -334,6 +334,10 @@ private:
     std::uint64_t session_ = 0;                 // one per Open
     std::atomic<std::uint64_t> consumed_{0};    // bytes taken from the input queue
     bool reading_ = false;
+    // A read (Read or Linger) under way for as long as it lives: a handler's
+    // read is refused meanwhile, and what arrives is the read's (no receive
+    // event for it).
+    class ReadingScope;
 
     std::atomic<int> holds_{0};         // HoldReceive depth plus a pending Read
     TimePoint lineFreeAt_{};     // when the bytes written so far have left the line

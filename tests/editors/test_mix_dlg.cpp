@@ -168,7 +168,9 @@ TEST_P(MixListInput, IsStoredAndSentAsAChoiceInTheOpenList)
     EXPECT_EQ(words(i), chose ? expected : allOf(0x8F06));
     const std::vector<boardsim::LogEntry> sent = received();
     ASSERT_EQ(sent.size(), chose ? 1u : 0u);
-    if (chose) EXPECT_EQ(sent[0].bytes, livePoseFrame(70, expected));
+    if (chose) {
+        EXPECT_EQ(sent[0].bytes, livePoseFrame(70, expected));
+    }
     EXPECT_FALSE(list->view()->isVisible());
 }
 

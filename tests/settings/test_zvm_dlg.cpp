@@ -395,7 +395,9 @@ TEST_P(ZvmListEditorInput, GoesIntoTheWrittenBlock)
         } else {
             // A list follows the wheel once a click or Tab gave it the
             // focus; a bar follows it under the pointer.
-            if (qobject_cast<QComboBox*>(control)) EXPECT_TRUE(userinput::focus(control));
+            if (qobject_cast<QComboBox*>(control)) {
+                EXPECT_TRUE(userinput::focus(control));
+            }
             EXPECT_TRUE(userinput::wheel(control, -1));
         }
         QCoreApplication::processEvents();
