@@ -362,7 +362,10 @@ void TAdDlg::copyChannelNames()
 void TAdDlg::SetReferences(const QByteArray& Reply)
 {
     if (Reply.size() < cmd::AdReferenceLen) return;
-    for (int i = 0; i < InputCount; ++i) Reference[size_t(i)] = uint16_t(cmd::WordAt(Reply, 2 * i));
+    // A reference the user scrolled while the reading was under way keeps
+    // the user's value: its write follows.
+    for (int i = 0; i < InputCount; ++i)
+        if (!changes_.Changed(kReferenceOf + i)) Reference[size_t(i)] = uint16_t(cmd::WordAt(Reply, 2 * i));
 }
 
 QByteArray TAdDlg::GetReferenceBlock() const
@@ -493,9 +496,7 @@ void TAdDlg::AutoCalBtnClick()
         cmd::SetAdReferenceLive(uint8_t(input), AutoReference);
         // The reference group follows with the next status packet.
         QByteArray reply;
-        if (!cmd::ReadAdReference(false, reply) || reply.size() < cmd::AdReferenceLen) return;
-        for (int i = 0; i < InputCount; ++i)
-            if (!changes_.Changed(kReferenceOf + i)) Reference[size_t(i)] = uint16_t(cmd::WordAt(reply, 2 * i));
+        if (cmd::ReadAdReference(false, reply)) SetReferences(reply);
     });
 }
 
