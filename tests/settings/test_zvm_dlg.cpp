@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -159,6 +160,22 @@ protected:
         if (writes.size() != 1) return {};
         const QByteArray frame = ProtocolFixture::toQ(writes.front());
         return frame.mid(2, frame.size() - 3);
+    }
+
+    // Double-clicks the row of channel, which opens the parameter editor;
+    // inside works in the shown editor before it closes (without OK). True
+    // when the editor opened.
+    bool inEditorOf(int channel, const std::function<void()>& inside)
+    {
+        DialogScript script;
+        script.expectModal([&](QDialog*) {
+            editor.show();
+            inside();
+            editor.hide();
+            return int(QDialog::Rejected);
+        });
+        doubleClick(centreOf(channel));
+        return script.done();
     }
 
     TempHome home;
@@ -385,9 +402,7 @@ TEST_P(ZvmListEditorInput, GoesIntoTheWrittenBlock)
     setMode(true);
     const bool serial = c.channel == 1;
     QByteArray expected = serial ? sio1 : pwm2;
-    DialogScript script;
-    script.expectModal([&](QDialog*) {
-        editor.show();
+    EXPECT_TRUE(inEditorOf(c.channel, [&] {
         QWidget* control = c.control(editor);
         if (c.key) {
             EXPECT_TRUE(userinput::focus(control));
@@ -402,11 +417,7 @@ TEST_P(ZvmListEditorInput, GoesIntoTheWrittenBlock)
         }
         QCoreApplication::processEvents();
         c.expect(editor, expected);
-        editor.hide();
-        return int(QDialog::Rejected);
-    });
-    doubleClick(centreOf(c.channel));
-    EXPECT_TRUE(script.done());
+    }));
     EXPECT_NE(expected, serial ? sio1 : pwm2) << "the input changed nothing";
     EXPECT_EQ(written(serial ? WriteSio : WritePwm).toHex(' '), expected.toHex(' '));
     EXPECT_EQ(ProtocolFixture::toQ(serial ? board.sim().zvmSioParams(0) : board.sim().zvmPwmParams(1)), expected);
@@ -461,9 +472,7 @@ TEST_P(ZvmListEditorPassingWheel, ChangesNothingWritten)
     const PassingWheelCase& c = GetParam();
     setMode(true);
     const bool serial = c.channel == 1;
-    DialogScript script;
-    script.expectModal([&](QDialog*) {
-        editor.show();
+    EXPECT_TRUE(inEditorOf(c.channel, [&] {
         QComboBox* list = c.list(editor);
         EXPECT_TRUE(userinput::focus(c.focused(editor)));
         const int before = list->currentIndex();
@@ -471,11 +480,7 @@ TEST_P(ZvmListEditorPassingWheel, ChangesNothingWritten)
         QCoreApplication::processEvents();
         EXPECT_EQ(list->currentIndex(), before);
         EXPECT_FALSE(list->hasFocus());
-        editor.hide();
-        return int(QDialog::Rejected);
-    });
-    doubleClick(centreOf(c.channel));
-    EXPECT_TRUE(script.done());
+    }));
     EXPECT_EQ(written(serial ? WriteSio : WritePwm).toHex(' '), (serial ? sio1 : pwm2).toHex(' '));
 }
 
@@ -514,20 +519,14 @@ TEST_P(ZvmListEditorBarKeys, ReachTheBarAndGoIntoTheWrittenBlock)
     setMode(true);
     const bool serial = c.channel == 1;
     QByteArray expected = serial ? sio1 : pwm2;
-    DialogScript script;
-    script.expectModal([&](QDialog*) {
-        editor.show();
+    EXPECT_TRUE(inEditorOf(c.channel, [&] {
         QScrollBar* bar = c.bar(editor);
         const int before = bar->value();
         EXPECT_TRUE(forminput::tabFrom(c.edit(editor), bar)) << "Tab does not reach the bar";
         userinput::press(c.key);
         EXPECT_EQ(bar->value(), c.moved(*bar, before));
         c.expect(editor, expected);
-        editor.hide();
-        return int(QDialog::Rejected);
-    });
-    doubleClick(centreOf(c.channel));
-    EXPECT_TRUE(script.done());
+    }));
     EXPECT_NE(expected, serial ? sio1 : pwm2) << "the key changed nothing";
     EXPECT_EQ(written(serial ? WriteSio : WritePwm).toHex(' '), expected.toHex(' '));
     EXPECT_FALSE(board.statusLines.contains(QStringLiteral("通信失敗")));
